@@ -1,0 +1,73 @@
+#include "encoder/encode_image.h"
+
+#include <cstdlib>
+
+#include "codec/coding_order.h"
+#include "codec/colour_decomposition.h"
+#include "codec/compressed_image_header.h"
+#include "codec/residual.h"
+
+namespace ombix {
+
+namespace {
+
+struct SampleEncoder {
+  BitWriter writer;
+
+  int code(const std::int16_t& sample, std::int16_t prediction, unsigned k) {
+    const std::uint16_t m = map_residual(static_cast<std::int16_t>(sample - prediction));
+    write_rice_code(writer, m, k);
+    return m;
+  }
+  static bool pixel_ok() { return true; }
+};
+
+// Frees the output buffer if the coding throws half-way.
+struct OutputBufferGuard {
+  BitWriter& writer;
+  ~OutputBufferGuard() {
+    std::free(writer.out_buf);
+    writer.out_buf = nullptr;
+    writer.out_capacity = 0;
+  }
+};
+
+}  // namespace
+
+ByteBuffer encode_image(BitWriter& writer, std::int32_t width, std::int32_t height,
+                        ByteBuffer pixels, std::uint32_t pixel_byte_count) {
+  ImagePlanes planes(width, height);
+  const ColourMode mode = choose_colour_mode(pixels.data.get(), width, height, pixel_byte_count);
+  forward_colour_decomposition(pixels.data.get(), mode, planes);
+  pixels = {};
+
+  // The writer lives in a local for the loop, where the compiler can keep it
+  // in registers despite the byte stores into the buffer.
+  SampleEncoder encoder{writer};
+  BitWriter& local = encoder.writer;
+
+  // Sized like the pixel data, which most images stay well below; the writer
+  // grows it for the rest (noise codes to more than it had).
+  const std::uint64_t capacity = compressed_header_size +
+                                 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) + 8;
+  local.out_buf = allocate_array<std::uint8_t>(capacity).release();
+  local.out_capacity = capacity;
+  OutputBufferGuard guard{local};
+
+  CompressedImageHeader header;
+  header.width = static_cast<std::uint16_t>(width);
+  header.height = static_cast<std::uint16_t>(height);
+  header.colour_mode = static_cast<std::uint8_t>(mode);
+  store_compressed_image_header(header, local.out_buf);
+
+  run_coding_order(planes, encoder);
+  finish(local);
+
+  ByteBuffer file{MallocArray<std::uint8_t>(local.out_buf), local.out_len};
+  local.out_buf = nullptr;
+  local.out_capacity = 0;
+  writer = local;
+  return file;
+}
+
+}  // namespace ombix
