@@ -56,6 +56,13 @@ Bytes make_long_code_ombix() {
 }
 const Bytes long_code_ombix = make_long_code_ombix();
 
+// (255, 0, 255), (127, 127, 127): codes of 11, 11, 11, then 10, 10, 11 bits
+// fill exactly one word, so no zero-filled word follows.
+const Bytes one_word_ppm = make_ppm(2, 1, rgb({255, 0, 255, 127, 127, 127}));
+const Bytes one_word_ombix = compressed_file(
+    {0x02, 0x00, 0x01, 0x00, 0x01},
+    "00011111101" "00011111101" "00011111101" "0010000000" "0010000000" "00011111110");
+
 class Encoder : public ::testing::Test {
  protected:
   TempDir dir;
@@ -97,6 +104,7 @@ TEST_F(Encoder, SingleImagesGiveExactlyTheirFiles) {
       {"1 x 1 black", black_ppm, black_ombix},
       {"1 x 1 black and 10 more bytes, which are not coded", black_with_trailing_bytes, black_ombix},
       {"2 x 1, a code across a word boundary", two_pixel_ppm, two_pixel_ombix},
+      {"2 x 1, codes of exactly 64 bits", one_word_ppm, one_word_ombix},
       {"3 x 1 with a 1021-bit code", long_code_ppm, long_code_ombix},
   };
   for (const Case& c : cases) {
