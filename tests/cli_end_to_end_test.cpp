@@ -20,9 +20,16 @@ namespace fs = std::filesystem;
 const std::string encoder_usage = "Please use \"ombix_encoder.exe input output -type\" format!\n";
 const std::string decoder_usage = "Please use \"ombix_decoder.exe input output -type\" format!\n";
 
-// A 1 x 1 black image, its compressed file, and that file decoded.
+// A 1 x 1 black image and its compressed file; decoding gives the image back.
 const Bytes black_ppm = make_ppm(1, 1, {0, 0, 0});
-const Bytes black_ombix = {0x01, 0x00, 0x01, 0x00, 0x01, 0x80, 0x80, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00};
+const Bytes black_ombix = {0x01, 0x00, 0x01, 0x00, 0x01, 0x80, 0x80,
+                           0x80, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+Bytes join(const std::string& head, const Bytes& tail) {
+  Bytes bytes = bytes_of(head);
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
 
 // The literals in which the two programs differ, so that one test covers both.
 struct Side {
@@ -38,7 +45,7 @@ struct Side {
 
 const Side sides[] = {
     {"encoder", encoder_path, encoder_usage, ".pnm", ".ombix", black_ppm, 13,
-     Bytes{'Z', 'K', 'T', 'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 0, 0, 0}},
+     join("ZKT", black_ppm)},
     {"decoder", decoder_path, decoder_usage, ".ombix", ".ppm", black_ombix, 14,
      Bytes(black_ombix.begin() + 3, black_ombix.end())},
 };
@@ -100,7 +107,9 @@ TEST_F(Cli, OnlyTheExactRawSwitchSelectsTheRawMode) {
 TEST_F(Cli, EncoderFolderTakesMatchingEntriesInListingOrderAndStopsAtASubFolder) {
   folder("pics");
   folder("out");
-  for (const char* name : {"a.pnm", "b.PNM", ".pnm", "c.pnm.bak"}) file("pics/" + std::string(name), black_ppm);
+  for (const std::string name : {"a.pnm", "b.PNM", ".pnm", "c.pnm.bak"}) {
+    file("pics/" + name, black_ppm);
+  }
   folder("pics/d.pnm");
 
   std::string expected;
@@ -126,7 +135,9 @@ TEST_F(Cli, EncoderFolderTakesMatchingEntriesInListingOrderAndStopsAtASubFolder)
 TEST_F(Cli, DecoderFolderTakesOnlyLongerNamesEndingInOmbix) {
   folder("in");
   folder("out");
-  for (const char* name : {"x.ombix", ".ombix", "y.ombix.bak", "z.ppm"}) file("in/" + std::string(name), black_ombix);
+  for (const std::string name : {"x.ombix", ".ombix", "y.ombix.bak", "z.ppm"}) {
+    file("in/" + name, black_ombix);
+  }
   EXPECT_TRUE(run_shows(decoder({"in", "out", "-c"}), "in/x.ombix\n14 bytes\n", 0, 14));
   EXPECT_EQ(entries("out"), std::set<std::string>{"x.ombix.ppm"});
   EXPECT_EQ(read("out/x.ombix.ppm"), black_ppm);
@@ -286,12 +297,6 @@ Bytes all_byte_values() {
   return bytes;
 }
 
-Bytes join(const std::string& head, const Bytes& tail) {
-  Bytes bytes = bytes_of(head);
-  bytes.insert(bytes.end(), tail.begin(), tail.end());
-  return bytes;
-}
-
 TEST_F(Cli, RawModesCopyTheBytes) {
   struct Case {
     const char* label;
@@ -319,7 +324,7 @@ TEST_F(Cli, RawModesCopyTheBytes) {
   }
 }
 
-TEST_F(Cli, RawModesFixUpBackslashesOnly) {
+TEST_F(Cli, RawModesFixUpBackslashes) {
   folder("sub");
   file("sub/in", bytes_of("xyzabc"));
   EXPECT_TRUE(run_shows(encoder({"sub\\in", "sub\\wrapped", "-zkt"}), "", 0));

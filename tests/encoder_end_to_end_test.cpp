@@ -26,7 +26,8 @@ const std::string size_limit_message = "Image width or height cannot be greater 
 Bytes rgb(const std::vector<int>& values) { return Bytes(values.begin(), values.end()); }
 
 const Bytes black_ppm = make_ppm(1, 1, {0, 0, 0});
-const Bytes black_ombix = {0x01, 0x00, 0x01, 0x00, 0x01, 0x80, 0x80, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00};
+const Bytes black_ombix = {0x01, 0x00, 0x01, 0x00, 0x01, 0x80, 0x80,
+                           0x80, 0x00, 0x00, 0x00, 0x00, 0x00};
 const Bytes two_pixel_ppm = make_ppm(2, 1, rgb({255, 0, 255, 0, 255, 0}));
 const Bytes two_pixel_ombix = {0x02, 0x00, 0x01, 0x00, 0x01, 0x1F, 0xA3, 0xF4, 0x7E, 0x8F, 0xE1,
                                0xFC, 0x03, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -102,7 +103,7 @@ TEST_F(Encoder, SingleImagesGiveExactlyTheirFiles) {
   };
   const Case cases[] = {
       {"1 x 1 black", black_ppm, black_ombix},
-      {"1 x 1 black and 10 more bytes, which are not coded", black_with_trailing_bytes, black_ombix},
+      {"1 x 1 black and 10 bytes that are not coded", black_with_trailing_bytes, black_ombix},
       {"2 x 1, a code across a word boundary", two_pixel_ppm, two_pixel_ombix},
       {"2 x 1, codes of exactly 64 bits", one_word_ppm, one_word_ombix},
       {"3 x 1 with a 1021-bit code", long_code_ppm, long_code_ombix},

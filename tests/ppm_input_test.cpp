@@ -48,7 +48,7 @@ struct AcceptedCase {
 
 TEST(PpmHeader, AcceptedHeaders) {
   const AcceptedCase cases[] = {
-      {"smallest image, its black pixel in the first 20 bytes", "P6\n1 1\n255\n\0\0\0"s, 14, 1, 1, 11, 3},
+      {"smallest image, a black pixel", "P6\n1 1\n255\n\0\0\0"s, 14, 1, 1, 11, 3},
       {"white pixel", "P6\n1 1\n255\n\xff\xff\xff", 14, 1, 1, 11, 3},
       {"width 65535", "P6\n65535 1\n255\n", 15 + 3 * 65535, 65535, 1, 15, 3 * 65535},
       {"height 65535", "P6\n1 65535\n255\n", 15 + 3 * 65535, 1, 65535, 15, 3 * 65535},
@@ -121,7 +121,8 @@ TEST(PpmHeader, RefusedHeadersAndTheOrderOfTheChecks) {
   for (const RefusedCase& c : cases) {
     const PpmHeaderResult got = parse(c.file_start, c.file_size);
     EXPECT_EQ(got.status, c.expected)
-        << c.label << ": got " << status_name(got.status) << ", expected " << status_name(c.expected);
+        << c.label << ": got " << status_name(got.status) << ", expected "
+        << status_name(c.expected);
   }
 }
 
@@ -144,8 +145,8 @@ class PpmFile : public ::testing::Test {
     Read result;
     result.header = parse_ppm_header(input);
     if (result.header.status != PpmHeaderStatus::ok) return result;
-    const ByteBuffer pixels =
-        read_ppm_pixels(input, result.header.header.header_length, result.header.header.pixel_byte_count);
+    const PpmHeader& header = result.header.header;
+    const ByteBuffer pixels = read_ppm_pixels(input, header.header_length, header.pixel_byte_count);
     result.closed = input.fd < 0;
     if (pixels.data) result.pixels.assign(pixels.data.get(), pixels.data.get() + pixels.size);
     return result;
