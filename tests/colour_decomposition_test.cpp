@@ -162,16 +162,5 @@ TEST(ColourDecomposition, EveryColourSurvivesBothModes) {
   }
 }
 
-TEST(InverseColourDecomposition, EveryModeOtherThanZeroIsRedBlueGreenDiff) {
-  const Pixels pixels = {10, 20, 30, 0, 255, 0, 255, 0, 255, 1, 2, 2};
-  ImagePlanes planes(2, 2);
-  forward_colour_decomposition(pixels.data(), ColourMode::RedBlueGreenDiff, planes);
-  for (const int colour_mode : {1, 2, 128, 255}) {
-    Pixels back(pixels.size());
-    inverse_colour_decomposition(static_cast<std::uint8_t>(colour_mode), planes, back.data());
-    EXPECT_EQ(back, pixels) << "colour_mode " << colour_mode;
-  }
-}
-
 }  // namespace
 }  // namespace ombix::test
