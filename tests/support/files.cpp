@@ -1,5 +1,6 @@
 #include "tests/support/files.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,6 +31,29 @@ Bytes make_ppm(int width, int height, const Bytes& rgb) {
   Bytes file = bytes_of("P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n");
   file.insert(file.end(), rgb.begin(), rgb.end());
   return file;
+}
+
+std::vector<std::string> list_folder(const std::string& folder) {
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) throw std::runtime_error("cannot list " + folder);
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  return names;
+}
+
+std::vector<std::string> make_link_folder(const std::string& folder, const std::string& targets,
+                                          const std::vector<std::string>& names) {
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(targets);
+  for (const std::string& name : names) {
+    std::filesystem::create_symlink(std::filesystem::absolute(targets + "/" + name),
+                                    folder + "/" + name);
+  }
+  return list_folder(folder);
 }
 
 TempDir::TempDir() {

@@ -27,4 +27,16 @@ struct TempDir {
   std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
+// Entry names of a folder in the order its listing gives them, "." and ".."
+// left out. The programs take entries in this order, so tests compare with it.
+std::vector<std::string> list_folder(const std::string& folder);
+
+// Creates the folders `folder` and `targets`, puts in `folder` one symbolic
+// link per name, each to a file of that name in `targets` that does not exist
+// yet, and returns the names in listing order. Writing the targets afterwards
+// lets a test decide what a run meets first, second, ...; a link left without
+// a target cannot be opened.
+std::vector<std::string> make_link_folder(const std::string& folder, const std::string& targets,
+                                          const std::vector<std::string>& names);
+
 }  // namespace ombix::test

@@ -82,4 +82,10 @@ bool ends_with_run_report(const std::string& out, unsigned long long total_bytes
   return std::regex_search(out, report);
 }
 
+bool is_run_report(const std::string& text, unsigned long long total_bytes) {
+  const std::regex report("-----------\nTotal Time: [0-9.e+-]+ seconds\nTotal Size: " +
+                          std::to_string(total_bytes) + " bytes\n");
+  return std::regex_match(text, report);
+}
+
 }  // namespace ombix::test

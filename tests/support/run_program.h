@@ -23,4 +23,7 @@ const std::string& decoder_path();
 // The three lines that close every complete run, without the time itself.
 bool ends_with_run_report(const std::string& out, unsigned long long total_bytes);
 
+// True if `text` is exactly those three lines and nothing else.
+bool is_run_report(const std::string& text, unsigned long long total_bytes);
+
 }  // namespace ombix::test
