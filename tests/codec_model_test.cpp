@@ -104,6 +104,23 @@ TEST(WorkedRow, TheCodingOrderGivesTheSameCodes) {
   }
 }
 
+// The first column runs the same statistics, from above.
+TEST(WorkedRow, AsAFirstColumnGivesTheSameCodes) {
+  ImagePlanes planes(1, 17);
+  fill_planes(planes, [](unsigned p, int, int y) { return p == 1 ? worked_row[y] : 0; });
+  RecordingCoder coder{planes};
+  ASSERT_TRUE(run_coding_order(planes, coder));
+
+  const std::vector<CodeCall> codes = coder.of_plane(1);
+  ASSERT_EQ(codes.size(), 17u);
+  for (const WorkedStep& step : worked_steps) {
+    const CodeCall& call = codes[static_cast<std::size_t>(step.x)];
+    EXPECT_EQ(call, (CodeCall{1, 0, step.x, static_cast<std::int16_t>(step.prediction), step.k,
+                              static_cast<int>(step.m)}))
+        << "y = " << step.x;
+  }
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(MedPredict, Cases) {
