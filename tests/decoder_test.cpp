@@ -159,6 +159,58 @@ TEST(InteriorHalving, ParametersOfTheModel) {
 }
 
 // ---------------------------------------------------------------------------
+// Code values that no encoder writes: only their low 16 bits count, read as
+// a signed number, and sample arithmetic wraps at 16 bits.
+
+void put_code(OwnedWriter& w, std::uint32_t value, unsigned k) {
+  if (value < 1024) {
+    write_rice_code(w.writer, value, k);
+  } else {
+    write_long_rice_code(w.writer, value, static_cast<std::uint16_t>(k));
+  }
+}
+
+// One row; plane 0 codes `values` with parameters `ks`, planes 1 and 2 code 0.
+Bytes row_stream(const std::vector<std::uint32_t>& values, const std::vector<unsigned>& ks,
+                 std::uint64_t& bits) {
+  OwnedWriter w;
+  for (std::size_t x = 0; x < values.size(); ++x) {
+    put_code(w, values[x], ks[x]);
+    const unsigned k12 = x <= 1 ? 7 : 0;
+    put_code(w, 0, k12);
+    put_code(w, 0, k12);
+  }
+  bits = bits_written(w.writer);
+  finish(w.writer);
+  return w.stored();
+}
+
+TEST(DecodeImage, SampleArithmeticWrapsAtSixteenBits) {
+  // 32767 unmaps to 16384; 16384 + 16383 = 32767; 32767 + 1 wraps. The mean
+  // 32765 after x = 1 asks for k = 10.
+  std::uint64_t bits = 0;
+  const Bytes stream = row_stream({32767, 32765, 1}, {7, 7, 10}, bits);
+  ImagePlanes planes(3, 1);
+  const Decoded decoded = decode_payload(stream, planes);
+  EXPECT_TRUE(decoded.complete);
+  EXPECT_EQ(decoded.bit_position, bits);
+  EXPECT_EQ(row(planes, 0, 0), (std::vector<int>{16384, 32767, -32768}));
+}
+
+TEST(DecodeImage, CodeValuesCountModuloSixteenBitsAsSigned) {
+  // x = 1: 2048 -> -1024, mean 2048, k = 10. x = 2: 65535 is -1: residual 0,
+  // and the sum drops to 2047, so the mean 1023.5 asks for k = 9 at x = 3,
+  // where 65536 counts as 0.
+  std::uint64_t bits = 0;
+  const Bytes stream = row_stream({0, 2048, 65535, 65536}, {7, 7, 10, 9}, bits);
+  ImagePlanes planes(4, 1);
+  const Decoded decoded = decode_payload(stream, planes);
+  EXPECT_TRUE(decoded.complete);
+  EXPECT_EQ(decoded.bit_position, bits);
+  EXPECT_EQ(row(planes, 0, 0), (std::vector<int>{0, -1024, -1024, -1024}));
+}
+
+// ---------------------------------------------------------------------------
 // Encoder and decoder in-process: the decoder rebuilds the encoder's planes
 // and stops exactly after the encoder's last code.
 
