@@ -195,7 +195,8 @@ TEST(UnpackBits, ByteAtATimeFormOfEveryByteValue) {
 std::vector<std::uint8_t> bit_array(const std::string& text) {
   std::vector<std::uint8_t> bits;
   for (char c : text) {
-    bits.push_back(c == '1' ? static_cast<std::uint8_t>(0x80u >> (bits.size() % 8)) : 0);
+    const unsigned mask = c == '1' ? 0x80u >> (bits.size() % 8) : 0;
+    bits.push_back(static_cast<std::uint8_t>(mask));
   }
   bits.insert(bits.end(), 80, 0x01);
   return bits;
