@@ -69,13 +69,16 @@ TEST(ReadCompressedImage, TheOnePixelFile) {
   EXPECT_EQ(read.image.header.width, 1);
   EXPECT_EQ(read.image.header.height, 1);
   EXPECT_EQ(read.image.header.colour_mode, 1);
-  EXPECT_EQ(Bytes(read.image.payload.data.get(), read.image.payload.data.get() + read.image.payload.size),
+  const std::uint8_t* const payload = read.image.payload.data.get();
+  EXPECT_EQ(Bytes(payload, payload + read.image.payload.size),
             Bytes(one_black_pixel_file.begin() + 5, one_black_pixel_file.end()));
 
   BitReader reader;
   unpack_bits(reader, read.image.payload.data.get(), read.image.payload.size);
   EXPECT_EQ(reader.element_count, 64u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(read_rice_code(reader.bits.get(), reader.bit_position, 7), 0u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(read_rice_code(reader.bits.get(), reader.bit_position, 7), 0u);
+  }
   EXPECT_EQ(reader.bit_position, 24u);
 }
 
@@ -126,7 +129,8 @@ TEST(ReadCompressedImage, ShortestPossiblePayloads) {
   };
   const Case cases[] = {{1, 1, 3}, {2, 1, 4}, {1, 2, 4}, {17, 1, 9}, {3, 8, 12}, {65535, 1, 24579}};
   for (const Case& c : cases) {
-    EXPECT_TRUE(payload_can_hold(c.shortest_bytes, c.width, c.height)) << c.width << "x" << c.height;
+    EXPECT_TRUE(payload_can_hold(c.shortest_bytes, c.width, c.height))
+        << c.width << "x" << c.height;
     EXPECT_FALSE(payload_can_hold(c.shortest_bytes - 1, c.width, c.height))
         << c.width << "x" << c.height;
   }
@@ -215,7 +219,7 @@ TEST(ReadRiceCode, Examples) {
       {"000110", 2, 14, 6},
       {"011111111", 7, 255, 9},
       {"10000000", 7, 0, 8},
-      {"0001" "1111101", 7, 509, 11},
+      {"00011111101", 7, 509, 11},
       {std::string(32, '0') + "1" + std::string(10, '0'), 10, 32768, 43},
       {std::string(64, '0') + "1" + std::string(10, '0'), 10, 65536, 75},
       {std::string(1020, '0') + "1", 0, 1020, 1021},

@@ -323,8 +323,9 @@ const int sample_3x3[3][3] = {
 
 TEST(CodingOrder, RegionsInStreamOrderWithTheirPredictions) {
   ImagePlanes planes(3, 3);
-  fill_planes(planes,
-              [](unsigned p, int x, int y) { return sample_3x3[y][x] + 1000 * static_cast<int>(p); });
+  fill_planes(planes, [](unsigned p, int x, int y) {
+    return sample_3x3[y][x] + 1000 * static_cast<int>(p);
+  });
   RecordingCoder coder{planes};
   EXPECT_TRUE(run_coding_order(planes, coder));
   expect_visits(coder, {
@@ -342,7 +343,8 @@ TEST(CodingOrder, RegionsInStreamOrderWithTheirPredictions) {
 TEST(CodingOrder, OneColumnHasNoFirstRowAndNoInterior) {
   ImagePlanes planes(1, 4);
   const int column[4] = {3, 9, 27, 81};
-  fill_planes(planes, [&](unsigned p, int, int y) { return column[y] + 1000 * static_cast<int>(p); });
+  fill_planes(planes,
+              [&](unsigned p, int, int y) { return column[y] + 1000 * static_cast<int>(p); });
   RecordingCoder coder{planes};
   EXPECT_TRUE(run_coding_order(planes, coder));
   expect_visits(coder, {{0, 0, 0}, {0, 1, 3}, {0, 2, 9}, {0, 3, 27}});

@@ -18,7 +18,8 @@
 namespace ombix::test {
 namespace {
 
-const Bytes one_black_pixel_ppm = {'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 0, 0, 0};
+const Bytes one_black_pixel_ppm = {'P', '6', '\n', '1', ' ', '1', '\n',
+                                   '2', '5', '5', '\n', 0,   0,   0};
 
 // The entries of a folder in the order the programs see them.
 std::vector<std::string> listing(const std::string& folder) {
@@ -90,12 +91,14 @@ TEST(DecoderProgram, SubFolderEndsTheRunAsFileNotRead) {
   std::filesystem::create_directory(dir / "in");
   std::filesystem::create_directory(dir / "out");
   std::filesystem::create_directory(dir / "in/d.ombix");
-  const std::string first = name_listed_before(
-      dir / "in", "d.ombix", [](const std::string& path) { write_file(path, one_black_pixel_file); });
+  const std::string first = name_listed_before(dir / "in", "d.ombix", [](const std::string& path) {
+    write_file(path, one_black_pixel_file);
+  });
 
   const ProgramRun run = run_program(decoder_path(), {dir / "in", dir / "out", "-c"});
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, dir / "in/" + first + "\n14 bytes\n" + dir / "in/d.ombix" + "\nFile not read\n");
+  EXPECT_EQ(run.out,
+            dir / "in/" + first + "\n14 bytes\n" + dir / "in/d.ombix" + "\nFile not read\n");
   EXPECT_EQ(read_file(dir / "out/" + first + ".ppm"), one_black_pixel_ppm);
 }
 
@@ -217,7 +220,9 @@ TEST(DecoderProgram, DamagedPayloadsGiveAnImageOrFileNotValid) {
     const auto h = static_cast<std::uint16_t>(1 + rng() % 9);
     Bytes file = compressed_header(w, h, static_cast<std::uint8_t>(rng() % 3));
     const std::size_t length = rng() % 80;
-    for (std::size_t i = 0; i < length; ++i) file.push_back(static_cast<std::uint8_t>(rng() & 0xFF));
+    for (std::size_t i = 0; i < length; ++i) {
+      file.push_back(static_cast<std::uint8_t>(rng() & 0xFF));
+    }
     write_file(dir / "in.ombix", file);
     const ProgramRun run = run_program(decoder_path(), {dir / "in.ombix", dir / "out.ppm", "-c"});
     const std::string path_line = dir / "in.ombix" + "\n";

@@ -64,7 +64,8 @@ TEST(HalvingRow, ParametersOfTheModel) {
   coder.script = [](const CodeCall& c) { return c.x > 0 && c.plane == 0 ? 15 : 0; };
   ASSERT_TRUE(run_coding_order(planes, coder));
   for (const CodeCall& c : coder.calls) {
-    EXPECT_EQ(c.k, c.x == 0 ? 7 : halving_row_k(c.plane, c.x)) << "plane " << c.plane << " x " << c.x;
+    EXPECT_EQ(c.k, c.x == 0 ? 7 : halving_row_k(c.plane, c.x))
+        << "plane " << c.plane << " x " << c.x;
   }
 }
 
@@ -226,7 +227,9 @@ EncodedImage encode(const RgbImage& image) {
   forward_colour_decomposition(image.rgb.data(), static_cast<ColourMode>(out.file[4]), planes);
   RecordingCoder coder{planes};
   run_coding_order(planes, coder);
-  for (const CodeCall& c : coder.calls) out.bits += (static_cast<unsigned>(c.value) >> c.k) + 1 + c.k;
+  for (const CodeCall& c : coder.calls) {
+    out.bits += (static_cast<unsigned>(c.value) >> c.k) + 1 + c.k;
+  }
   return out;
 }
 
@@ -423,8 +426,8 @@ TEST(PpmOutput, HeaderAndSize) {
     EXPECT_EQ(ppm.header_length, c.header.size());
     EXPECT_EQ(ppm.ppm_byte_count, c.byte_count);
     EXPECT_EQ(ppm.ppm_buffer.size, c.byte_count);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ppm.ppm_buffer.data.get()), c.header.size()),
-              c.header);
+    const auto* const text = reinterpret_cast<const char*>(ppm.ppm_buffer.data.get());
+    EXPECT_EQ(std::string(text, c.header.size()), c.header);
   }
 }
 

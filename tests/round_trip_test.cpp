@@ -89,7 +89,8 @@ std::vector<Case> cases() {
   // Flat black with rare extreme pixels: long codes at k = 0 all over.
   add("spikes", RgbImage(50, 50).fill([](int x, int y) {
         const int s = (x * 31 + y * 17) % 23;
-        return s == 0 ? std::tuple{255, 0, 0} : s == 1 ? std::tuple{0, 255, 0} : std::tuple{0, 0, 0};
+        if (s == 0) return std::tuple{255, 0, 0};
+        return s == 1 ? std::tuple{0, 255, 0} : std::tuple{0, 0, 0};
       }));
   // The widest and tallest images the format holds.
   add("wide_65535x1", colour_gradient(65535, 1));
@@ -140,7 +141,8 @@ TEST(RoundTrip, RawModeFileComesBack) {
   write_file(dir / "data.bin", content);
   const ProgramRun wrap = run_program(encoder_path(), {dir / "data.bin", dir / "data.zkt", "-zkt"});
   ASSERT_EQ(wrap.exit_status, 0) << wrap.out;
-  const ProgramRun unwrap = run_program(decoder_path(), {dir / "data.zkt", dir / "back.bin", "-zkt"});
+  const ProgramRun unwrap =
+      run_program(decoder_path(), {dir / "data.zkt", dir / "back.bin", "-zkt"});
   ASSERT_EQ(unwrap.exit_status, 0) << unwrap.out;
   EXPECT_EQ(read_file(dir / "back.bin"), content);
   EXPECT_EQ(wrap.out + unwrap.out, "");

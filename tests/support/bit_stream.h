@@ -77,9 +77,7 @@ struct OwnedWriter {
   OwnedWriter& operator=(const OwnedWriter&) = delete;
 
   // The words stored behind the 5 header bytes.
-  Bytes stored() const {
-    return Bytes(writer.out_buf + 5, writer.out_buf + writer.out_len);
-  }
+  Bytes stored() const { return Bytes(writer.out_buf + 5, writer.out_buf + writer.out_len); }
 };
 
 inline ByteBuffer to_byte_buffer(const Bytes& bytes) {
