@@ -245,6 +245,7 @@ std::vector<RgbImage> test_images() {
   long_code.set(1, 0, 255, 0, 0);
   long_code.set(2, 0, 0, 255, 0);
   images.push_back(long_code);
+  images.push_back(RgbImage(50, 1));  // its codes end exactly on the last bit of the payload
   images.push_back(noise_image(17, 13, 3));
   images.push_back(noise_image(1, 30, 4));
   images.push_back(noise_image(30, 1, 5));
