@@ -12,9 +12,8 @@ struct Plane {
   MallocArray<std::int16_t*> rows;
 };
 
-// The three planes of one image. Allocation and release follow the order the
-// format's reference design uses (plane by plane; then row by row across
-// the planes), which keeps peak memory identical.
+// The three planes of one image: allocated plane by plane, released row by
+// row across the three planes, then the row tables.
 struct ImagePlanes {
   Plane plane[3];
   std::int32_t width = 0;
