@@ -44,7 +44,10 @@ for target in decoder encoder round_trip; do
   else
     failed+=("fuzz_$target")
     echo "fuzz_$target FAILED; its report ($log):"
-    grep -v -E "^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|RELOAD)" "$log" | tail -n 60
+    # From the first line of the report on: the sanitizer's or libFuzzer's
+    # headline, the stack, and where the input was saved.
+    report=$(grep -n -m1 -E "ERROR|runtime error|fuzz check failed|deadly signal|ALARM" "$log" | cut -d: -f1)
+    tail -n +"${report:-1}" "$log" | grep -v -E "^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)" | head -n 80
   fi
 done
 
