@@ -21,9 +21,15 @@ namespace {
 
 constexpr std::uint64_t mib = 1 << 20;
 
-// A photograph-like image: smooth ramps, a coarse checkerboard of hard edges
-// and a few bits of noise, so that the payload is neither tiny nor noise-sized.
-Bytes make_large_ppm(int width, int height) {
+enum class Content {
+  // Smooth ramps, a coarse checkerboard of hard edges and a few bits of
+  // noise: the payload is neither tiny nor noise-sized.
+  photograph,
+  // Uniform random bytes: the output outgrows the pixel buffer.
+  noise,
+};
+
+Bytes make_large_ppm(int width, int height, Content content) {
   const std::string header =
       "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   Bytes file(header.begin(), header.end());
@@ -33,6 +39,12 @@ Bytes make_large_ppm(int width, int height) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       random = random * 1664525u + 1013904223u;
+      if (content == Content::noise) {
+        *out++ = static_cast<std::uint8_t>(random >> 24);
+        *out++ = static_cast<std::uint8_t>(random >> 16);
+        *out++ = static_cast<std::uint8_t>(random >> 8);
+        continue;
+      }
       const unsigned noise = random >> 28;
       const unsigned edge = ((x >> 9) + (y >> 9)) % 2 == 0 ? 0 : 70;
       const unsigned base = (static_cast<unsigned>(x) / 37 + static_cast<unsigned>(y) / 23) % 160;
@@ -61,9 +73,11 @@ MeasuredRun run_measured(const std::string& program, const std::vector<std::stri
   return measured;
 }
 
-// The allowance on top of the design figure: allocator rounding, the
-// program's code and libraries, the stream buffers.
-std::uint64_t with_margin(std::uint64_t bytes) { return bytes + bytes / 5 + 16 * mib; }
+// The allowance on top of the design figure: allocator rounding (each row
+// of a plane is its own block) and the program's code, libraries and stream
+// buffers, about 3 MiB. Tight enough that a second copy of the pixel buffer
+// or of the output would not fit.
+std::uint64_t with_margin(std::uint64_t bytes) { return bytes + bytes / 10 + 8 * mib; }
 
 double in_mib(std::uint64_t bytes) { return static_cast<double>(bytes) / static_cast<double>(mib); }
 
@@ -71,6 +85,7 @@ struct LargeCase {
   const char* name;
   int width;
   int height;
+  Content content;
 };
 
 void PrintTo(const LargeCase& image, std::ostream* out) { *out << image.name; }
@@ -85,7 +100,7 @@ TEST_P(LargeImage, ComesBackUnchangedWithinItsMemory) {
   const std::string restored = dir / "image.ppm";
   const std::uint64_t pixels = std::uint64_t(image.width) * std::uint64_t(image.height);
   const std::uint64_t ppm_size = [&] {
-    const Bytes ppm = make_large_ppm(image.width, image.height);
+    const Bytes ppm = make_large_ppm(image.width, image.height, image.content);
     write_file(original, ppm);
     return ppm.size();
   }();
@@ -122,8 +137,9 @@ TEST_P(LargeImage, ComesBackUnchangedWithinItsMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Large, LargeImage,
-                         ::testing::Values(LargeCase{"24_megapixels", 6000, 4000},
-                                           LargeCase{"width_65535", 65535, 128}),
+                         ::testing::Values(LargeCase{"24_megapixels", 6000, 4000, Content::photograph},
+                                           LargeCase{"width_65535", 65535, 128, Content::photograph},
+                                           LargeCase{"noise", 3000, 2000, Content::noise}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
