@@ -5,6 +5,8 @@
 //                  once from the shared coding order, written with
 //                  write_rice_code into a preallocated buffer
 //   EncodeImage    encode_image: planes, colour decomposition, coding
+//   CodePlanes     code_planes alone: the coding of ready planes into a
+//                  buffer whose pages are mapped
 //   UnpackBits     unpack_bits of the image's payload
 //   DecodeImage    decode_image into allocated planes (bits already unpacked)
 //
@@ -99,12 +101,14 @@ void WriteRiceCode(benchmark::State& state) {
   writer.out_capacity = capacity;
   for (auto _ : state) {
     ombix::reset(writer);
-    for (const CodePair& p : pairs) ombix::write_rice_code(writer, p.m, p.k);
-    ombix::finish(writer);
-    benchmark::DoNotOptimize(writer.out_len);
+    // A local copy whose address never escapes, as in the encoder's loop.
+    ombix::BitWriter local = writer;
+    for (const CodePair& p : pairs) ombix::write_rice_code(local, p.m, p.k);
+    ombix::finish(local);
+    std::uint64_t written = local.out_len;
+    benchmark::DoNotOptimize(written);
     benchmark::ClobberMemory();
   }
-  writer.out_buf = nullptr;
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pairs.size()));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pairs.size()));
   state.counters["bits_per_code"] = static_cast<double>(bits) / static_cast<double>(pairs.size());
@@ -125,6 +129,32 @@ void EncodeImage(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * pixel_bytes());
   state.counters["bpp"] = 8.0 * static_cast<double>(size) / (bench_width * bench_height);
+}
+
+void CodePlanes(benchmark::State& state) {
+  ombix::ImagePlanes planes(bench_width, bench_height);
+  const auto& rgb = image().rgb;
+  const auto mode = ombix::choose_colour_mode(rgb.data(), bench_width, bench_height,
+                                              static_cast<std::uint32_t>(rgb.size()));
+  ombix::forward_colour_decomposition(rgb.data(), mode, planes);
+  const std::uint64_t capacity = compressed_file().size + 64;
+  ombix::MallocArray<std::uint8_t> buffer = ombix::allocate_array<std::uint8_t>(capacity);
+  std::memset(buffer.get(), 0, capacity);
+  ombix::BitWriter writer;
+  for (auto _ : state) {
+    ombix::reset(writer);
+    writer.out_buf = buffer.get();
+    writer.out_capacity = capacity;
+    ombix::code_planes(writer, planes);
+    ombix::finish(writer);
+    benchmark::DoNotOptimize(writer.out_len);
+    benchmark::ClobberMemory();
+  }
+  if (writer.out_buf != buffer.get()) {
+    buffer.release();  // the writer moved it
+    buffer.reset(writer.out_buf);
+  }
+  state.SetBytesProcessed(state.iterations() * pixel_bytes());
 }
 
 void UnpackBits(benchmark::State& state) {
@@ -160,6 +190,7 @@ void DecodeImage(benchmark::State& state) {
 
 BENCHMARK(WriteRiceCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(CodePlanes)->Unit(benchmark::kMillisecond);
 BENCHMARK(UnpackBits)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeImage)->Unit(benchmark::kMillisecond);
 
