@@ -6,6 +6,10 @@
 
 #include "codec/byte_buffer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ombix {
 
 // The bit stream unpacked to one byte per bit: element 8i + j holds payload
@@ -22,9 +26,9 @@ struct BitReader {
 };
 
 // A pixel that starts at or before the end reads no element past
-// end + 2 x (1 + 10) + 1 + 15: two codes ending in the padding, and the third
-// code's remainder taken from a 16-element window after its 1 bit.
-inline constexpr std::uint64_t bit_padding = 64;
+// end + 2 x (1 + 10) + 63: two codes ending in the padding, and the third
+// code's refill of an ElementWindow (32 elements from at most 31 ahead).
+inline constexpr std::uint64_t bit_padding = 128;
 
 // Allocates and fills `bits`; bit_position = 0. Throws std::bad_alloc.
 void unpack_bits(BitReader& reader, const std::uint8_t* payload, std::uint64_t payload_length);
@@ -91,6 +95,84 @@ inline std::uint32_t read_rice_code(const std::uint8_t* bits, std::uint64_t& pos
   const std::uint32_t remainder = gather_remainder(bits + position, k);
   position += k;
   return (zeros << k) + remainder;
+}
+
+// The codes of a region, read in a row: the non-zero flags of the elements
+// ahead, taken 32 at a time, in one 64-bit word whose bit 0 is the element at
+// the reading position. A code is then a count of trailing zero bits and two
+// shifts, with no load between one code and the next.
+struct ElementWindow {
+  std::uint64_t flags = 0;  // bit i: element (position + i) is non-zero; bits from `available` up are 0
+  unsigned available = 0;   // elements held, 0 to 63
+  std::uint64_t fill = 0;   // first element not held: position + available
+};
+
+// Bit i is set when element at[i] is non-zero, for i = 0 to 31.
+inline std::uint32_t non_zero_flags_32(const std::uint8_t* at) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  const auto zero_low = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)));
+  const auto zero_high = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero)));
+  return ~((zero_high << 16) | zero_low);
+#else
+  std::uint32_t flags = 0;
+  for (unsigned i = 0; i < 32; ++i) flags |= (at[i] != 0 ? 1u : 0u) << i;
+  return flags;
+#endif
+}
+
+// reversed_ten_bits[x]: the 10 low bits of x in the opposite order, so that
+// window bits, earliest lowest, become a remainder, earliest most significant.
+struct ReversedTenBits {
+  std::uint16_t value[1024];
+};
+
+constexpr ReversedTenBits make_reversed_ten_bits() {
+  ReversedTenBits table{};
+  for (unsigned x = 0; x < 1024; ++x) {
+    unsigned r = 0;
+    for (unsigned i = 0; i < 10; ++i) r |= ((x >> i) & 1u) << (9 - i);
+    table.value[x] = static_cast<std::uint16_t>(r);
+  }
+  return table;
+}
+
+inline constexpr ReversedTenBits reversed_ten_bits = make_reversed_ten_bits();
+
+inline std::uint64_t window_position(const ElementWindow& window) {
+  return window.fill - window.available;
+}
+
+// read_rice_code through the window; the same value and the same position
+// as the element-by-element reader. A code longer than the window (a zero run
+// of about 20 or more) is read by that reader, and the window starts afresh.
+//
+// Needs the elements up to the window's position + 63 and what
+// read_rice_code(bits, position, k) needs.
+inline std::uint32_t read_rice_code(ElementWindow& window, const std::uint8_t* bits, unsigned k) {
+  if (window.available < 32) {
+    window.flags |= std::uint64_t{non_zero_flags_32(bits + window.fill)} << window.available;
+    window.available += 32;
+    window.fill += 32;
+  }
+  const std::uint64_t flags = window.flags;
+  if (flags != 0) [[likely]] {
+    const auto zeros = static_cast<unsigned>(std::countr_zero(flags));
+    const unsigned length = zeros + 1 + k;
+    if (length <= window.available) [[likely]] {
+      const auto following = static_cast<unsigned>(flags >> (zeros + 1)) & 0x3FFu;
+      const std::uint32_t remainder = reversed_ten_bits.value[following] >> (10 - k);
+      window.flags = flags >> length;
+      window.available -= length;
+      return (zeros << k) + remainder;
+    }
+  }
+  std::uint64_t position = window_position(window);
+  const std::uint32_t value = read_rice_code(bits, position, k);
+  window = ElementWindow{0, 0, position};
+  return value;
 }
 
 }  // namespace ombix

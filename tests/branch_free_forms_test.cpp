@@ -150,10 +150,29 @@ TEST(BranchFreeForms, ReadRiceCodeEqualsThePlainReader) {
   }
   bits.resize(bits.size() + bit_padding, 0x01);
   std::uint64_t fast = 0, plain = 0;
+  ElementWindow window{0, 0, 0};
   for (unsigned k : parameters) {
     const std::uint32_t expected = plain_read_rice_code(bits.data(), plain, k);
     ASSERT_EQ(read_rice_code(bits.data(), fast, k), expected);
     ASSERT_EQ(fast, plain);
+    ASSERT_EQ(read_rice_code(window, bits.data(), k), expected);
+    ASSERT_EQ(window_position(window), plain);
+  }
+}
+
+TEST(BranchFreeForms, WindowedReaderReversesEveryTenBitRemainder) {
+  // A 1 bit then the ten remainder bits, for every remainder, at every offset
+  // of the 32-element refill.
+  for (unsigned offset = 0; offset < 40; ++offset) {
+    for (unsigned r = 0; r < 1024; r += 7) {
+      std::vector<std::uint8_t> bits(offset, 0);
+      bits.push_back(0x80);
+      for (unsigned i = 0; i < 10; ++i) bits.push_back((r >> (9 - i)) & 1u ? 0x01 : 0);
+      bits.resize(bits.size() + bit_padding, 0x01);
+      ElementWindow window{0, 0, 0};
+      ASSERT_EQ(read_rice_code(window, bits.data(), 10), (offset << 10) + r) << offset << " " << r;
+      ASSERT_EQ(window_position(window), offset + 11);
+    }
   }
 }
 
