@@ -60,7 +60,7 @@ struct RecordingCoder {
     pairs->push_back({m, static_cast<std::uint16_t>(k)});
     return m;
   }
-  static bool pixel_ok() { return true; }
+  static bool next_pixel() { return true; }
 };
 
 const std::vector<CodePair>& code_pairs() {

@@ -31,8 +31,8 @@ inline void code_sample(AdaptiveMean& stats, Coder& coder, std::int16_t& sample,
 //   int code(std::int16_t& sample, std::int16_t prediction, unsigned k);
 //       codes one sample (the encoder reads `sample`, the decoder writes it)
 //       and returns the value the statistics take in;
-//   bool pixel_ok();
-//       asked before every pixel after the first; false stops the walk.
+//   bool next_pixel();
+//       called before every pixel after the first; false stops the walk.
 //
 // Regions, in stream order: first pixel, first row (left prediction), first
 // column (upper prediction), interior (median edge detector). The three planes
@@ -58,7 +58,7 @@ inline bool run_coding_order(ImagePlanes& planes, Coder& coder) {
     std::int16_t* const s1 = rows1[0];
     std::int16_t* const s2 = rows2[0];
     for (std::int32_t x = 1; x < width; ++x) {
-      if (!coder.pixel_ok()) return false;
+      if (!coder.next_pixel()) return false;
       stats.begin_pixel();
       code_sample<0>(stats, coder, s0[x], s0[x - 1]);
       code_sample<1>(stats, coder, s1[x], s1[x - 1]);
@@ -69,7 +69,7 @@ inline bool run_coding_order(ImagePlanes& planes, Coder& coder) {
   if (height > 1) {
     AdaptiveMean stats;
     for (std::int32_t y = 1; y < height; ++y) {
-      if (!coder.pixel_ok()) return false;
+      if (!coder.next_pixel()) return false;
       stats.begin_pixel();
       code_sample<0>(stats, coder, rows0[y][0], rows0[y - 1][0]);
       code_sample<1>(stats, coder, rows1[y][0], rows1[y - 1][0]);
@@ -87,7 +87,7 @@ inline bool run_coding_order(ImagePlanes& planes, Coder& coder) {
       const std::int16_t* const u1 = rows1[y - 1];
       const std::int16_t* const u2 = rows2[y - 1];
       for (std::int32_t x = 1; x < width; ++x) {
-        if (!coder.pixel_ok()) return false;
+        if (!coder.next_pixel()) return false;
         stats.begin_pixel();
         code_sample<0>(stats, coder, c0[x], med_predict(c0[x - 1], u0[x], u0[x - 1]));
         code_sample<1>(stats, coder, c1[x], med_predict(c1[x - 1], u1[x], u1[x - 1]));

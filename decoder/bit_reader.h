@@ -25,10 +25,11 @@ struct BitReader {
   std::uint64_t bit_position = 0;
 };
 
-// A pixel that starts at or before the end reads no element past
-// end + 2 x (1 + 10) + 63: two codes ending in the padding, and the third
-// code's refill of an ElementWindow (32 elements from at most 31 ahead).
-inline constexpr std::uint64_t bit_padding = 128;
+// A pixel that starts at or before the end reads no element past end + 62:
+// the window's refill at its start reads 32 elements from at most 31 ahead,
+// and a code read element by element reads at most to end + 38 (two codes of
+// at most 11 elements in the padding, its 1 bit, a 16-element remainder).
+inline constexpr std::uint64_t bit_padding = 64;
 
 // Allocates and fills `bits`; bit_position = 0. Throws std::bad_alloc.
 void unpack_bits(BitReader& reader, const std::uint8_t* payload, std::uint64_t payload_length);
@@ -145,18 +146,23 @@ inline std::uint64_t window_position(const ElementWindow& window) {
   return window.fill - window.available;
 }
 
-// read_rice_code through the window; the same value and the same position
-// as the element-by-element reader. A code longer than the window (a zero run
-// of about 20 or more) is read by that reader, and the window starts afresh.
-//
-// Needs the elements up to the window's position + 63 and what
-// read_rice_code(bits, position, k) needs.
-inline std::uint32_t read_rice_code(ElementWindow& window, const std::uint8_t* bits, unsigned k) {
+// Tops the window up to 32 elements or more, reading up to the element at
+// its position + 62.
+inline void refill_window(ElementWindow& window, const std::uint8_t* bits) {
   if (window.available < 32) {
     window.flags |= std::uint64_t{non_zero_flags_32(bits + window.fill)} << window.available;
     window.available += 32;
     window.fill += 32;
   }
+}
+
+// read_rice_code through the window; the same value and the same position
+// as the element-by-element reader. A code that does not fit in what the
+// window holds (a zero run of 20 or more after a refill) is read by that
+// reader, and the window starts afresh, empty.
+//
+// Needs what read_rice_code(bits, position, k) needs.
+inline std::uint32_t read_rice_code(ElementWindow& window, const std::uint8_t* bits, unsigned k) {
   const std::uint64_t flags = window.flags;
   if (flags != 0) [[likely]] {
     const auto zeros = static_cast<unsigned>(std::countr_zero(flags));

@@ -18,8 +18,13 @@ struct SampleDecoder {
     sample = static_cast<std::int16_t>(prediction + unmap_residual(v));
     return v;
   }
-  // Keeps every read within the padding; see bit_padding.
-  bool pixel_ok() const { return window_position(window) <= end; }
+  // Keeps every read within the padding (see bit_padding), and fills the
+  // window for the pixel's three codes.
+  bool next_pixel() {
+    if (window_position(window) > end) return false;
+    refill_window(window, bits);
+    return true;
+  }
 };
 
 }  // namespace

@@ -19,7 +19,7 @@ struct SampleEncoder {
     write_rice_code(writer, m, k);
     return m;
   }
-  static bool pixel_ok() { return true; }
+  static bool next_pixel() { return true; }
 };
 
 }  // namespace

@@ -155,6 +155,7 @@ TEST(BranchFreeForms, ReadRiceCodeEqualsThePlainReader) {
     const std::uint32_t expected = plain_read_rice_code(bits.data(), plain, k);
     ASSERT_EQ(read_rice_code(bits.data(), fast, k), expected);
     ASSERT_EQ(fast, plain);
+    refill_window(window, bits.data());
     ASSERT_EQ(read_rice_code(window, bits.data(), k), expected);
     ASSERT_EQ(window_position(window), plain);
   }
@@ -170,6 +171,7 @@ TEST(BranchFreeForms, WindowedReaderReversesEveryTenBitRemainder) {
       for (unsigned i = 0; i < 10; ++i) bits.push_back((r >> (9 - i)) & 1u ? 0x01 : 0);
       bits.resize(bits.size() + bit_padding, 0x01);
       ElementWindow window{0, 0, 0};
+      refill_window(window, bits.data());
       ASSERT_EQ(read_rice_code(window, bits.data(), 10), (offset << 10) + r) << offset << " " << r;
       ASSERT_EQ(window_position(window), offset + 11);
     }
