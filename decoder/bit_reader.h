@@ -25,11 +25,11 @@ struct BitReader {
   std::uint64_t bit_position = 0;
 };
 
-// A pixel that starts at or before the end reads no element past end + 62:
-// the window's refill at its start reads 32 elements from at most 31 ahead,
+// A pixel that starts at or before the end reads no element past end + 94:
+// the window's refill at its start reads 32 elements from at most 63 ahead,
 // and a code read element by element reads at most to end + 38 (two codes of
 // at most 11 elements in the padding, its 1 bit, a 16-element remainder).
-inline constexpr std::uint64_t bit_padding = 64;
+inline constexpr std::uint64_t bit_padding = 128;
 
 // Allocates and fills `bits`; bit_position = 0. Throws std::bad_alloc.
 void unpack_bits(BitReader& reader, const std::uint8_t* payload, std::uint64_t payload_length);
@@ -103,9 +103,11 @@ inline std::uint32_t read_rice_code(const std::uint8_t* bits, std::uint64_t& pos
 // the reading position. A code is then a count of trailing zero bits and two
 // shifts, with no load between one code and the next.
 struct ElementWindow {
-  std::uint64_t flags = 0;  // bit i: element (position + i) is non-zero; bits from `available` up are 0
-  unsigned available = 0;   // elements held, 0 to 63
-  std::uint64_t fill = 0;   // first element not held: position + available
+  // Bit i, below `available`: element (position + i) is non-zero. Bits from
+  // `available` up are 0 or the flags of the elements from `fill` on.
+  std::uint64_t flags = 0;
+  unsigned available = 0;  // elements held, 0 to 63
+  std::uint64_t fill = 0;  // first element not held: position + available
 };
 
 // Bit i is set when element at[i] is non-zero, for i = 0 to 31.
@@ -146,14 +148,18 @@ inline std::uint64_t window_position(const ElementWindow& window) {
   return window.fill - window.available;
 }
 
-// Tops the window up to 32 elements or more, reading up to the element at
-// its position + 62.
+// Tops the window up with the next 32 elements, as many of them as fit below
+// bit 63, so that it holds min(available + 32, 63). Without a branch: how
+// often a refill is due follows the code lengths, and a mispredicted test cost
+// more than the refill. Flags that land at or above `available` are those of
+// the elements from `fill` on, so they agree with what the next refill puts
+// there. Reads up to the element at the window's position + 94.
 inline void refill_window(ElementWindow& window, const std::uint8_t* bits) {
-  if (window.available < 32) {
-    window.flags |= std::uint64_t{non_zero_flags_32(bits + window.fill)} << window.available;
-    window.available += 32;
-    window.fill += 32;
-  }
+  window.flags |= std::uint64_t{non_zero_flags_32(bits + window.fill)} << window.available;
+  const unsigned room = 63 - window.available;
+  const unsigned gained = room < 32 ? room : 32;
+  window.available += gained;
+  window.fill += gained;
 }
 
 // read_rice_code through the window; the same value and the same position

@@ -114,7 +114,7 @@ TEST(BranchFreeForms, RemainderGatherEqualsOneTestPerElementForEveryPattern) {
   std::uint8_t elements[16];
   for (std::uint32_t pattern = 0; pattern < (1u << 16); ++pattern) {
     for (unsigned i = 0; i < 16; ++i) {
-      elements[i] = (pattern >> i) & 1u ? static_cast<std::uint8_t>(0x80u >> ((i + pattern) % 8)) : 0;
+      elements[i] = static_cast<std::uint8_t>((pattern >> i) & 1u ? 0x80u >> ((i + pattern) % 8) : 0u);
     }
     for (unsigned k = 0; k <= 10; ++k) {
       ASSERT_EQ(gather_remainder(elements, k), plain_remainder(elements, k)) << pattern << " k " << k;
@@ -144,7 +144,7 @@ TEST(BranchFreeForms, ReadRiceCodeEqualsThePlainReader) {
     for (unsigned z = 0; z < zeros; ++z) bits.push_back(0);
     bits.push_back(static_cast<std::uint8_t>(0x80u >> (bits.size() % 8)));
     for (unsigned j = 0; j < k; ++j) {
-      bits.push_back(below(2) != 0 ? static_cast<std::uint8_t>(0x80u >> (bits.size() % 8)) : 0);
+      bits.push_back(static_cast<std::uint8_t>(below(2) != 0 ? 0x80u >> (bits.size() % 8) : 0u));
     }
     parameters.push_back(k);
   }
@@ -168,7 +168,7 @@ TEST(BranchFreeForms, WindowedReaderReversesEveryTenBitRemainder) {
     for (unsigned r = 0; r < 1024; r += 7) {
       std::vector<std::uint8_t> bits(offset, 0);
       bits.push_back(0x80);
-      for (unsigned i = 0; i < 10; ++i) bits.push_back((r >> (9 - i)) & 1u ? 0x01 : 0);
+      for (unsigned i = 0; i < 10; ++i) bits.push_back(static_cast<std::uint8_t>((r >> (9 - i)) & 1u));
       bits.resize(bits.size() + bit_padding, 0x01);
       ElementWindow window{0, 0, 0};
       refill_window(window, bits.data());
