@@ -7,6 +7,8 @@
 //   EncodeImage    encode_image: planes, colour decomposition, coding
 //   CodePlanes     code_planes alone: the coding of ready planes into a
 //                  buffer whose pages are mapped
+//   ColourDecomposition         choose_colour_mode and forward_colour_decomposition
+//   InverseColourDecomposition  inverse_colour_decomposition into a buffer
 //   UnpackBits     unpack_bits of the image's payload
 //   DecodeImage    decode_image into allocated planes (bits already unpacked)
 //
@@ -157,6 +159,33 @@ void CodePlanes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * pixel_bytes());
 }
 
+void ColourDecomposition(benchmark::State& state) {
+  ombix::ImagePlanes planes(bench_width, bench_height);
+  const auto& rgb = image().rgb;
+  for (auto _ : state) {
+    const auto mode = ombix::choose_colour_mode(rgb.data(), bench_width, bench_height,
+                                                static_cast<std::uint32_t>(rgb.size()));
+    ombix::forward_colour_decomposition(rgb.data(), mode, planes);
+    benchmark::DoNotOptimize(planes.plane[0].rows[0][0]);
+  }
+  state.SetBytesProcessed(state.iterations() * pixel_bytes());
+}
+
+void InverseColourDecomposition(benchmark::State& state) {
+  ombix::ImagePlanes planes(bench_width, bench_height);
+  const auto& rgb = image().rgb;
+  const auto mode = ombix::choose_colour_mode(rgb.data(), bench_width, bench_height,
+                                              static_cast<std::uint32_t>(rgb.size()));
+  ombix::forward_colour_decomposition(rgb.data(), mode, planes);
+  std::vector<std::uint8_t> out(rgb.size());
+  for (auto _ : state) {
+    ombix::inverse_colour_decomposition(static_cast<std::uint8_t>(mode), planes, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (out != rgb) state.SkipWithError("pixels differ");
+  state.SetBytesProcessed(state.iterations() * pixel_bytes());
+}
+
 void UnpackBits(benchmark::State& state) {
   const ombix::ByteBuffer& file = compressed_file();
   const std::uint8_t* payload = file.data.get() + ombix::compressed_header_size;
@@ -191,6 +220,8 @@ void DecodeImage(benchmark::State& state) {
 BENCHMARK(WriteRiceCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(CodePlanes)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColourDecomposition)->Unit(benchmark::kMillisecond);
+BENCHMARK(InverseColourDecomposition)->Unit(benchmark::kMillisecond);
 BENCHMARK(UnpackBits)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeImage)->Unit(benchmark::kMillisecond);
 
