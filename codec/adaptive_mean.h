@@ -34,11 +34,12 @@ struct AdaptiveMean {
 };
 
 // k = 0 below 2, otherwise floor(log2(t)) capped at 10, where t is the mean
-// truncated toward zero to 32 bits and read as unsigned 16-bit.
+// truncated toward zero to 32 bits and read as unsigned 16-bit. With t | 1 the
+// values 0 and 1 fall into the k = 0 band without a branch, and 31 ^ (count of
+// leading zeros) is the position of the highest bit, a single instruction.
 inline unsigned rice_parameter(double mean) {
-  const auto t = static_cast<std::uint16_t>(static_cast<std::int32_t>(mean));
-  if (t < 2) return 0;
-  const auto k = static_cast<unsigned>(std::bit_width(t)) - 1;
+  const std::uint32_t t = static_cast<std::uint32_t>(static_cast<std::int32_t>(mean)) & 0xFFFFu;
+  const auto k = static_cast<unsigned>(std::countl_zero(t | 1u)) ^ 31u;
   return k < 10 ? k : 10;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "codec/checked_size.h"
+#include "codec/huge_pages.h"
 
 namespace ombix {
 
@@ -20,11 +21,13 @@ using MallocArray = std::unique_ptr<T[], FreeDeleter>;
 
 // Uninitialised storage for `count` elements; throws std::bad_alloc when the
 // size does not fit or memory runs out (the programs report that once, at the top).
+// Blocks of 512 KiB or more go on huge pages where the system has them.
 template <typename T>
 MallocArray<T> allocate_array(std::uint64_t count) {
   const auto bytes = checked_mul(count, sizeof(T));
   if (!bytes || *bytes > SIZE_MAX) throw std::bad_alloc();
-  void* p = std::malloc(*bytes == 0 ? 1 : static_cast<std::size_t>(*bytes));
+  void* p = *bytes >= huge_page_bytes / 4 ? allocate_large_block(*bytes)
+                                      : std::malloc(*bytes == 0 ? 1 : static_cast<std::size_t>(*bytes));
   if (p == nullptr) throw std::bad_alloc();
   return MallocArray<T>(static_cast<T*>(p));
 }

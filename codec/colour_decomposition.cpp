@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ombix {
 
 namespace {
@@ -52,29 +56,99 @@ void forward_colour_decomposition(const std::uint8_t* pixels, ColourMode mode,
   }
 }
 
+namespace {
+
+// One pixel of the inverse, as the format defines it.
+inline void inverse_pixel(std::uint8_t colour_mode, int p0, int p1, int p2, std::uint8_t* out) {
+  if (colour_mode == 0) {
+    // (s + 1024) / 4 truncated toward zero: the same integer as
+    // s * 0.25 + 256.0 truncated, for every sum of two 16-bit samples.
+    const int s = p1 + p2;
+    const int g = p0 - (s + 1024) / 4;
+    out[0] = static_cast<std::uint8_t>(p1 + g);
+    out[1] = static_cast<std::uint8_t>(g);
+    out[2] = static_cast<std::uint8_t>(g + p2);
+  } else {
+    out[0] = static_cast<std::uint8_t>(p0);
+    out[1] = static_cast<std::uint8_t>(p0 - p2);
+    out[2] = static_cast<std::uint8_t>(p1);
+  }
+}
+
+#if defined(__SSE2__)
+// The low 16 bits of eight 16-bit lanes as two vectors of 32-bit lanes, sign-extended.
+inline __m128i widen_low(__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); }
+inline __m128i widen_high(__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); }
+
+// (t / 4) truncated toward zero, in 32-bit lanes.
+inline __m128i quarter(__m128i t) {
+  const __m128i round = _mm_and_si128(_mm_srai_epi32(t, 31), _mm_set1_epi32(3));
+  return _mm_srai_epi32(_mm_add_epi32(t, round), 2);
+}
+
+// The low 16 bits of two vectors of 32-bit lanes as one vector of 16-bit lanes.
+inline __m128i narrow(__m128i low, __m128i high) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16),
+                         _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+}
+
+// Eight pixels whose R, G and B are the low bytes of the 16-bit lanes, as 24
+// bytes R G B R G B ... at `out`. Each pixel first becomes a 32-bit R G B x,
+// each pair of them 6 bytes of a 64-bit lane; the four 8-byte stores, in
+// address order, overwrite each other's two spare bytes, and the last one
+// writes 2 bytes past the 24, which the caller must allow.
+inline void store_eight_pixels(std::uint8_t* out, __m128i r, __m128i g, __m128i b) {
+  const __m128i rg = _mm_or_si128(_mm_and_si128(r, _mm_set1_epi16(0xFF)), _mm_slli_epi16(g, 8));
+  const __m128i first = _mm_unpacklo_epi16(rg, b);
+  const __m128i second = _mm_unpackhi_epi16(rg, b);
+  const __m128i low_pixel = _mm_set1_epi64x(0x0000000000FFFFFF);
+  const __m128i high_pixel = _mm_set1_epi64x(0x0000FFFFFF000000);
+  const __m128i a = _mm_or_si128(_mm_and_si128(first, low_pixel),
+                                 _mm_and_si128(_mm_srli_epi64(first, 8), high_pixel));
+  const __m128i c = _mm_or_si128(_mm_and_si128(second, low_pixel),
+                                 _mm_and_si128(_mm_srli_epi64(second, 8), high_pixel));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), a);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm_srli_si128(a, 8));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), c);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 18), _mm_srli_si128(c, 8));
+}
+
+inline __m128i load8(const std::int16_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// Eight pixels of a row from x on, with the same results as inverse_pixel.
+inline void inverse_eight(std::uint8_t colour_mode, const std::int16_t* p0, const std::int16_t* p1,
+                          const std::int16_t* p2, std::uint8_t* out) {
+  const __m128i v0 = load8(p0), v1 = load8(p1), v2 = load8(p2);
+  if (colour_mode == 0) {
+    const __m128i offset = _mm_set1_epi32(1024);
+    const __m128i q_low = quarter(_mm_add_epi32(_mm_add_epi32(widen_low(v1), widen_low(v2)), offset));
+    const __m128i q_high = quarter(_mm_add_epi32(_mm_add_epi32(widen_high(v1), widen_high(v2)), offset));
+    const __m128i g = _mm_sub_epi16(v0, narrow(q_low, q_high));
+    store_eight_pixels(out, _mm_add_epi16(v1, g), g, _mm_add_epi16(g, v2));
+  } else {
+    store_eight_pixels(out, v0, _mm_sub_epi16(v0, v2), v1);
+  }
+}
+#endif
+
+}  // namespace
+
 void inverse_colour_decomposition(std::uint8_t colour_mode, const ImagePlanes& planes,
                                   std::uint8_t* out) {
   for (std::int32_t y = 0; y < planes.height; ++y) {
     const std::int16_t* const p0 = planes.plane[0].rows[y];
     const std::int16_t* const p1 = planes.plane[1].rows[y];
     const std::int16_t* const p2 = planes.plane[2].rows[y];
-    if (colour_mode == 0) {
-      for (std::int32_t x = 0; x < planes.width; ++x, out += 3) {
-        // (s + 1024) / 4 truncated toward zero: the same integer as
-        // s * 0.25 + 256.0 truncated, for every sum of two 16-bit samples.
-        const int s = p1[x] + p2[x];
-        const int g = p0[x] - (s + 1024) / 4;
-        out[0] = static_cast<std::uint8_t>(p1[x] + g);
-        out[1] = static_cast<std::uint8_t>(g);
-        out[2] = static_cast<std::uint8_t>(g + p2[x]);
-      }
-    } else {
-      for (std::int32_t x = 0; x < planes.width; ++x, out += 3) {
-        out[0] = static_cast<std::uint8_t>(p0[x]);
-        out[1] = static_cast<std::uint8_t>(p0[x] - p2[x]);
-        out[2] = static_cast<std::uint8_t>(p1[x]);
-      }
-    }
+    std::int32_t x = 0;
+#if defined(__SSE2__)
+    // Eight pixels a step; a step writes 2 bytes beyond its pixels, so the
+    // image's last step must leave at least one pixel for the plain loop.
+    const std::int32_t steps_end = y + 1 < planes.height ? planes.width - 7 : planes.width - 8;
+    for (; x < steps_end; x += 8, out += 24) inverse_eight(colour_mode, p0 + x, p1 + x, p2 + x, out);
+#endif
+    for (; x < planes.width; ++x, out += 3) inverse_pixel(colour_mode, p0[x], p1[x], p2[x], out);
   }
 }
 

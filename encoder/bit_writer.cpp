@@ -15,14 +15,19 @@ void reset(BitWriter& writer) {
   writer.out_len = compressed_header_size;
 }
 
-void grow_output(BitWriter& writer) {
-  const std::uint64_t needed = writer.out_len + 8;
-  std::uint64_t capacity = writer.out_capacity + writer.out_capacity / 2;
+GrownOutput grown_output(std::uint8_t* out_buf, std::uint64_t out_len, std::uint64_t out_capacity) {
+  const std::uint64_t needed = out_len + 8;
+  std::uint64_t capacity = out_capacity + out_capacity / 2;
   if (capacity < needed) capacity = needed + 4096;
-  void* grown = std::realloc(writer.out_buf, static_cast<std::size_t>(capacity));
+  void* grown = std::realloc(out_buf, static_cast<std::size_t>(capacity));
   if (grown == nullptr) throw std::bad_alloc();
-  writer.out_buf = static_cast<std::uint8_t*>(grown);
-  writer.out_capacity = capacity;
+  return {static_cast<std::uint8_t*>(grown), capacity};
+}
+
+void grow_output(BitWriter& writer) {
+  const GrownOutput grown = grown_output(writer.out_buf, writer.out_len, writer.out_capacity);
+  writer.out_buf = grown.out_buf;
+  writer.out_capacity = grown.out_capacity;
 }
 
 void write_long_rice_code(BitWriter& writer, std::uint32_t m, std::uint16_t k) {
@@ -49,11 +54,6 @@ void write_long_rice_code(BitWriter& writer, std::uint32_t m, std::uint16_t k) {
   }
   const auto last = static_cast<unsigned>(length - 64 * (pieces - 1));
   append(writer, read_piece(0, last), last);
-}
-
-void finish(BitWriter& writer) {
-  if (writer.bit_count == 0) return;
-  store_word(writer, writer.acc << (64 - writer.bit_count));
 }
 
 }  // namespace ombix

@@ -31,8 +31,21 @@ void reset(BitWriter& writer);
 // Grows out_buf so that 8 more bytes fit at out_len; throws std::bad_alloc.
 void grow_output(BitWriter& writer);
 
+struct GrownOutput {
+  std::uint8_t* out_buf;
+  std::uint64_t out_capacity;
+};
+
+// The same growth, by value: the coding loop keeps its writer in registers,
+// which it could not if the writer's address went to a call.
+GrownOutput grown_output(std::uint8_t* out_buf, std::uint64_t out_len, std::uint64_t out_capacity);
+
 inline void store_word(BitWriter& writer, std::uint64_t word) {
-  if (writer.out_capacity - writer.out_len < 8) [[unlikely]] grow_output(writer);
+  if (writer.out_capacity - writer.out_len < 8) [[unlikely]] {
+    const GrownOutput grown = grown_output(writer.out_buf, writer.out_len, writer.out_capacity);
+    writer.out_buf = grown.out_buf;
+    writer.out_capacity = grown.out_capacity;
+  }
   const std::uint64_t big_endian = __builtin_bswap64(word);
   std::memcpy(writer.out_buf + writer.out_len, &big_endian, 8);
   writer.out_len += 8;
@@ -66,11 +79,18 @@ inline void write_rice_code(BitWriter& writer, unsigned m, unsigned k) {
   if (length <= 64) [[likely]] {
     append(writer, rice_code_table.code_value[i], length);
   } else {
-    write_long_rice_code(writer, m, static_cast<std::uint16_t>(k));
+    // Through a copy, so that the caller's writer never has its address
+    // taken and can stay in registers.
+    BitWriter spilled = writer;
+    write_long_rice_code(spilled, m, static_cast<std::uint16_t>(k));
+    writer = spilled;
   }
 }
 
 // Stores the pending bits, if any, as one last word filled with zero bits.
-void finish(BitWriter& writer);
+inline void finish(BitWriter& writer) {
+  if (writer.bit_count == 0) return;
+  store_word(writer, writer.acc << (64 - writer.bit_count));
+}
 
 }  // namespace ombix

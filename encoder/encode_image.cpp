@@ -19,20 +19,24 @@ struct SampleEncoder {
     write_rice_code(writer, m, k);
     return m;
   }
-  static bool pixel_ok() { return true; }
-};
-
-// Frees the output buffer if the coding throws half-way.
-struct OutputBufferGuard {
-  BitWriter& writer;
-  ~OutputBufferGuard() {
-    std::free(writer.out_buf);
-    writer.out_buf = nullptr;
-    writer.out_capacity = 0;
-  }
+  static bool next_pixel() { return true; }
 };
 
 }  // namespace
+
+void code_planes(BitWriter& writer, ImagePlanes& planes) {
+  // The writer lives in a local for the loop whose address never escapes, so
+  // the compiler keeps it in registers despite the byte stores into the buffer.
+  SampleEncoder encoder{writer};
+  try {
+    run_coding_order(planes, encoder);
+  } catch (...) {
+    writer.out_buf = encoder.writer.out_buf;  // a growth failed; the buffer may have moved
+    writer.out_capacity = encoder.writer.out_capacity;
+    throw;
+  }
+  writer = encoder.writer;
+}
 
 ByteBuffer encode_image(BitWriter& writer, std::int32_t width, std::int32_t height,
                         ByteBuffer pixels, std::uint32_t pixel_byte_count) {
@@ -41,32 +45,32 @@ ByteBuffer encode_image(BitWriter& writer, std::int32_t width, std::int32_t heig
   forward_colour_decomposition(pixels.data.get(), mode, planes);
   pixels = {};
 
-  // The writer lives in a local for the loop, where the compiler can keep it
-  // in registers despite the byte stores into the buffer.
-  SampleEncoder encoder{writer};
-  BitWriter& local = encoder.writer;
-
   // Sized like the pixel data, which most images stay well below; the writer
   // grows it for the rest (noise codes to more than it had).
   const std::uint64_t capacity = compressed_header_size +
                                  3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) + 8;
-  local.out_buf = allocate_array<std::uint8_t>(capacity).release();
-  local.out_capacity = capacity;
-  OutputBufferGuard guard{local};
+  writer.out_buf = allocate_array<std::uint8_t>(capacity).release();
+  writer.out_capacity = capacity;
 
   CompressedImageHeader header;
   header.width = static_cast<std::uint16_t>(width);
   header.height = static_cast<std::uint16_t>(height);
   header.colour_mode = static_cast<std::uint8_t>(mode);
-  store_compressed_image_header(header, local.out_buf);
+  store_compressed_image_header(header, writer.out_buf);
 
-  run_coding_order(planes, encoder);
-  finish(local);
+  try {
+    code_planes(writer, planes);
+    finish(writer);
+  } catch (...) {
+    std::free(writer.out_buf);
+    writer.out_buf = nullptr;
+    writer.out_capacity = 0;
+    throw;
+  }
 
-  ByteBuffer file{MallocArray<std::uint8_t>(local.out_buf), local.out_len};
-  local.out_buf = nullptr;
-  local.out_capacity = 0;
-  writer = local;
+  ByteBuffer file{MallocArray<std::uint8_t>(writer.out_buf), writer.out_len};
+  writer.out_buf = nullptr;
+  writer.out_capacity = 0;
   return file;
 }
 

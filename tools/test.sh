@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/setup_packages.sh"
-ombix_install_packages "${OMBIX_BUILD_PACKAGES[@]}"
+ombix_install_packages "${OMBIX_BUILD_PACKAGES[@]}" libbenchmark-dev
 
 build="$root/build" options=(-DCMAKE_BUILD_TYPE=Release) select=()
 if [ "${1:-}" = "--sanitize" ]; then
@@ -15,6 +15,6 @@ if [ "${1:-}" = "--sanitize" ]; then
   # change beyond recognition; they run in the plain build only.
   select=(-LE large)
 fi
-cmake -S "$root" -B "$build" -G Ninja -DOMBIX_WERROR=ON "${options[@]}" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DOMBIX_WERROR=ON -DOMBIX_BENCH=ON "${options[@]}" >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "${select[@]}"
