@@ -96,7 +96,7 @@ void WriteRiceCode(benchmark::State& state) {
   std::uint64_t bits = 0;
   for (const CodePair& p : pairs) bits += (p.m >> p.k) + 1u + p.k;
   const std::uint64_t capacity = ombix::compressed_header_size + bits / 8 + 16;
-  ombix::MallocArray<std::uint8_t> buffer = ombix::allocate_array<std::uint8_t>(capacity);
+  ombix::BlockArray<std::uint8_t> buffer = ombix::allocate_array<std::uint8_t>(capacity);
   std::memset(buffer.get(), 0, capacity);  // every page mapped before timing
   ombix::BitWriter writer;
   writer.out_buf = buffer.get();
@@ -140,7 +140,7 @@ void CodePlanes(benchmark::State& state) {
                                               static_cast<std::uint32_t>(rgb.size()));
   ombix::forward_colour_decomposition(rgb.data(), mode, planes);
   const std::uint64_t capacity = compressed_file().size + 64;
-  ombix::MallocArray<std::uint8_t> buffer = ombix::allocate_array<std::uint8_t>(capacity);
+  ombix::BlockArray<std::uint8_t> buffer = ombix::allocate_array<std::uint8_t>(capacity);
   std::memset(buffer.get(), 0, capacity);
   ombix::BitWriter writer;
   for (auto _ : state) {

@@ -1,9 +1,5 @@
 #include "cli/frame.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <cstdint>
 #include <new>
 #include <span>
@@ -27,18 +23,6 @@ void print_stop(const RunStop& stop) {
 namespace {
 
 void fix_up_path(std::string& path) { replace_all(path, "\\", "/"); }
-
-// Every large buffer gets a mapping of its own, so that the encoder's output
-// buffer grows in place (realloc moves the mapping) instead of being copied
-// next to the old block. By default glibc raises this threshold once a
-// mapping is freed, and the output buffer, allocated right after the pixel
-// buffer is freed, then lands on the heap: growing it held the pixel buffer's
-// size twice over.
-void map_large_buffers() {
-#if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
-}
 
 // Returns the exit status if the run ended early, or -1 once every file is done.
 int process_files(const FileLists& lists, const Program& program, std::uint64_t& run_total) {
@@ -98,7 +82,6 @@ int run_codec_mode(std::int32_t start_ms, std::string input, std::string output,
 
 int run_frame(int argc, const char* const* argv, const Program& program) {
   const std::int32_t start_ms = read_clock_ms();
-  map_large_buffers();
   if (argc != 4) {
     print_line(program.usage_line);
     return 0;

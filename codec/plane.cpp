@@ -1,8 +1,7 @@
 #include "codec/plane.h"
 
-#include <cstdlib>
 
-#include "codec/huge_pages.h"
+#include "codec/memory_block.h"
 
 namespace ombix {
 
@@ -10,8 +9,8 @@ ImagePlanes::ImagePlanes(std::int32_t image_width, std::int32_t image_height)
     : width(image_width), height(image_height) {
   const std::uint64_t row_count = height > 0 ? static_cast<std::uint64_t>(height) : 0;
   const std::uint64_t samples = width > 0 ? static_cast<std::uint64_t>(width) : 0;
-  // Rows plus malloc's own 16 bytes each, a little more than needed.
-  HeapGrowthAdvice advice(3 * row_count * (2 * samples + 8 + 16));
+  // Rows plus their block headers and malloc's own 16 bytes, a little more than needed.
+  HeapGrowthAdvice advice(3 * row_count * (2 * samples + 8 + 32));
   try {
     for (Plane& p : plane) {
       p.rows = allocate_array<std::int16_t*>(row_count);
@@ -33,7 +32,7 @@ void ImagePlanes::release() noexcept {
   for (std::int32_t y = 0; y < row_count; ++y) {
     for (Plane& p : plane) {
       if (p.rows) {
-        std::free(p.rows[y]);
+        release_block(p.rows[y]);
         p.rows[y] = nullptr;
       }
     }

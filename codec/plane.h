@@ -9,7 +9,7 @@ namespace ombix {
 // One colour plane: `height` row references, each row a separate array of
 // `width` signed 16-bit samples.
 struct Plane {
-  MallocArray<std::int16_t*> rows;
+  BlockArray<std::int16_t*> rows;
 };
 
 // The three planes of one image: allocated plane by plane, released row by

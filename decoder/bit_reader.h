@@ -20,7 +20,7 @@ namespace ombix {
 // always finds the end of a zero run within the array, and the few elements
 // past it that a pixel can read (see read_rice_code) exist too.
 struct BitReader {
-  MallocArray<std::uint8_t> bits;
+  BlockArray<std::uint8_t> bits;
   std::uint64_t element_count = 0;  // 8 x payload bytes: the stream's own bits
   std::uint64_t bit_position = 0;
 };

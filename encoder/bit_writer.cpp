@@ -2,10 +2,10 @@
 
 #include <boost/dynamic_bitset.hpp>
 #include <cmath>
-#include <cstdlib>
 #include <new>
 
 #include "codec/compressed_image_header.h"
+#include "codec/memory_block.h"
 
 namespace ombix {
 
@@ -19,7 +19,7 @@ GrownOutput grown_output(std::uint8_t* out_buf, std::uint64_t out_len, std::uint
   const std::uint64_t needed = out_len + 8;
   std::uint64_t capacity = out_capacity + out_capacity / 2;
   if (capacity < needed) capacity = needed + 4096;
-  void* grown = std::realloc(out_buf, static_cast<std::size_t>(capacity));
+  void* grown = resize_block(out_buf, capacity);
   if (grown == nullptr) throw std::bad_alloc();
   return {static_cast<std::uint8_t*>(grown), capacity};
 }

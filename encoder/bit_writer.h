@@ -14,9 +14,9 @@ namespace ombix {
 // pending bits, right-aligned, earliest highest); out_len = 5 + 8 x words
 // stored since reset.
 //
-// The image stage allocates `out_buf` (out_capacity bytes) and takes it back
-// after `finish`; the writer may move it to a larger block (realloc) when a
-// word does not fit, so no store ever goes past its end.
+// The image stage allocates `out_buf` (out_capacity bytes, a block of
+// memory_block.h) and takes it back after `finish`; the writer grows it with
+// resize_block when a word does not fit, so no store ever goes past its end.
 struct BitWriter {
   std::uint8_t* out_buf = nullptr;
   std::uint16_t bit_count = 0;

@@ -1,6 +1,5 @@
 #include "encoder/encode_image.h"
 
-#include <cstdlib>
 
 #include "codec/coding_order.h"
 #include "codec/colour_decomposition.h"
@@ -62,13 +61,13 @@ ByteBuffer encode_image(BitWriter& writer, std::int32_t width, std::int32_t heig
     code_planes(writer, planes);
     finish(writer);
   } catch (...) {
-    std::free(writer.out_buf);
+    release_block(writer.out_buf);
     writer.out_buf = nullptr;
     writer.out_capacity = 0;
     throw;
   }
 
-  ByteBuffer file{MallocArray<std::uint8_t>(writer.out_buf), writer.out_len};
+  ByteBuffer file{BlockArray<std::uint8_t>(writer.out_buf), writer.out_len};
   writer.out_buf = nullptr;
   writer.out_capacity = 0;
   return file;

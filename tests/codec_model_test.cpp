@@ -312,7 +312,7 @@ TEST(CodingOrder, OnePixelIsTheFirstPixelAlone) {
   const std::vector<CodeCall> expected = {
       {0, 0, 0, 0, 7, 399}, {1, 0, 0, 0, 7, 401}, {2, 0, 0, 0, 7, 403}};
   EXPECT_EQ(coder.calls, expected);
-  EXPECT_EQ(coder.pixel_ok_calls, 0);
+  EXPECT_EQ(coder.next_pixel_calls, 0);
 }
 
 const int sample_3x3[3][3] = {
@@ -337,7 +337,7 @@ TEST(CodingOrder, RegionsInStreamOrderWithTheirPredictions) {
                            {1, 2, 35},                          // between: a + b - c
                            {2, 2, 80},                          // between
                        });
-  EXPECT_EQ(coder.pixel_ok_calls, 8);
+  EXPECT_EQ(coder.next_pixel_calls, 8);
 }
 
 TEST(CodingOrder, OneColumnHasNoFirstRowAndNoInterior) {
@@ -383,7 +383,7 @@ TEST(CodingOrder, CoderCanStopTheWalkBeforeAPixel) {
   ASSERT_EQ(coder.calls.size(), 15u);
   EXPECT_EQ(coder.calls.back().x, 0);
   EXPECT_EQ(coder.calls.back().y, 2);
-  EXPECT_EQ(coder.pixel_ok_calls, 5);
+  EXPECT_EQ(coder.next_pixel_calls, 5);
 }
 
 // The interior keeps its count, sums and means from the end of one row to the

@@ -61,18 +61,17 @@ struct BitList {
   unsigned pending_count() const { return static_cast<unsigned>(bits.size() % 64); }
 };
 
-// A BitWriter with its own malloc'd buffer (the writer may realloc it). The
+// A BitWriter with its own buffer (the writer may grow it). The
 // capacity includes the 5 header bytes, so it is at least 5.
 struct OwnedWriter {
   BitWriter writer;
 
   explicit OwnedWriter(std::uint64_t capacity = 4096) {
-    writer.out_buf = static_cast<std::uint8_t*>(std::malloc(capacity));
-    if (writer.out_buf == nullptr) throw std::bad_alloc();
+    writer.out_buf = allocate_array<std::uint8_t>(capacity).release();
     writer.out_capacity = capacity;
     reset(writer);
   }
-  ~OwnedWriter() { std::free(writer.out_buf); }
+  ~OwnedWriter() { release_block(writer.out_buf); }
   OwnedWriter(const OwnedWriter&) = delete;
   OwnedWriter& operator=(const OwnedWriter&) = delete;
 

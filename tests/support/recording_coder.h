@@ -32,11 +32,11 @@ struct RecordingCoder {
   // residual of the sample. Set: the decoder's way, the sample becomes the
   // prediction plus the unmapped value.
   std::function<int(const CodeCall&)> script;
-  // pixel_ok() turns false after this many calls to it (never if negative).
+  // next_pixel() turns false after this many calls to it (never if negative).
   int allowed_pixels = -1;
 
   std::vector<CodeCall> calls;
-  int pixel_ok_calls = 0;
+  int next_pixel_calls = 0;
 
   int code(std::int16_t& sample, std::int16_t prediction, unsigned k) {
     CodeCall call = locate(sample);
@@ -53,9 +53,9 @@ struct RecordingCoder {
     return call.value;
   }
 
-  bool pixel_ok() {
-    ++pixel_ok_calls;
-    return allowed_pixels < 0 || pixel_ok_calls <= allowed_pixels;
+  bool next_pixel() {
+    ++next_pixel_calls;
+    return allowed_pixels < 0 || next_pixel_calls <= allowed_pixels;
   }
 
   // Calls of one plane only.
