@@ -15,19 +15,12 @@ void reset(BitWriter& writer) {
   writer.out_len = compressed_header_size;
 }
 
-GrownOutput grown_output(std::uint8_t* out_buf, std::uint64_t out_len, std::uint64_t out_capacity) {
-  const std::uint64_t needed = out_len + 8;
+GrownOutput grown_output(std::uint8_t* out_buf, std::uint64_t needed, std::uint64_t out_capacity) {
   std::uint64_t capacity = out_capacity + out_capacity / 2;
   if (capacity < needed) capacity = needed + 4096;
   void* grown = resize_block(out_buf, capacity);
   if (grown == nullptr) throw std::bad_alloc();
   return {static_cast<std::uint8_t*>(grown), capacity};
-}
-
-void grow_output(BitWriter& writer) {
-  const GrownOutput grown = grown_output(writer.out_buf, writer.out_len, writer.out_capacity);
-  writer.out_buf = grown.out_buf;
-  writer.out_capacity = grown.out_capacity;
 }
 
 void write_long_rice_code(BitWriter& writer, std::uint32_t m, std::uint16_t k) {

@@ -28,24 +28,28 @@ struct BitWriter {
 // acc = 0, bit_count = 0, out_len = 5; the buffer is left alone.
 void reset(BitWriter& writer);
 
-// Grows out_buf so that 8 more bytes fit at out_len; throws std::bad_alloc.
-void grow_output(BitWriter& writer);
-
 struct GrownOutput {
   std::uint8_t* out_buf;
   std::uint64_t out_capacity;
 };
 
-// The same growth, by value: the coding loop keeps its writer in registers,
-// which it could not if the writer's address went to a call.
-GrownOutput grown_output(std::uint8_t* out_buf, std::uint64_t out_len, std::uint64_t out_capacity);
+// out_buf grown to hold at least `needed` bytes (and 4 KiB more); throws
+// std::bad_alloc, leaving the old buffer as it was. By value: the coding loop
+// keeps its writer in registers, which it could not if the writer's address
+// went to a call.
+GrownOutput grown_output(std::uint8_t* out_buf, std::uint64_t needed, std::uint64_t out_capacity);
 
-inline void store_word(BitWriter& writer, std::uint64_t word) {
-  if (writer.out_capacity - writer.out_len < 8) [[unlikely]] {
-    const GrownOutput grown = grown_output(writer.out_buf, writer.out_len, writer.out_capacity);
+// Makes sure `bytes` more fit at out_len.
+inline void make_room(BitWriter& writer, std::uint64_t bytes) {
+  if (writer.out_capacity - writer.out_len < bytes) [[unlikely]] {
+    const GrownOutput grown = grown_output(writer.out_buf, writer.out_len + bytes, writer.out_capacity);
     writer.out_buf = grown.out_buf;
     writer.out_capacity = grown.out_capacity;
   }
+}
+
+inline void store_word(BitWriter& writer, std::uint64_t word) {
+  make_room(writer, 8);
   const std::uint64_t big_endian = __builtin_bswap64(word);
   std::memcpy(writer.out_buf + writer.out_len, &big_endian, 8);
   writer.out_len += 8;
@@ -72,6 +76,9 @@ inline void append(BitWriter& writer, std::uint64_t new_bits, unsigned n) {
 // Appends a Rice code of any length in pieces of at most 64 bits.
 void write_long_rice_code(BitWriter& writer, std::uint32_t m, std::uint16_t k);
 
+// The words one code of at most 1024 bits can complete, pending bits included.
+inline constexpr std::uint64_t longest_code_bytes = 8 * ((63 + 1024) / 64);
+
 // m from 0 to 1023, k from 0 to 10. The common path is one table lookup.
 inline void write_rice_code(BitWriter& writer, unsigned m, unsigned k) {
   const unsigned i = k * rice_table_values + m;
@@ -79,8 +86,10 @@ inline void write_rice_code(BitWriter& writer, unsigned m, unsigned k) {
   if (length <= 64) [[likely]] {
     append(writer, rice_code_table.code_value[i], length);
   } else {
-    // Through a copy, so that the caller's writer never has its address
-    // taken and can stay in registers.
+    // Room for the whole code first, so that the buffer cannot move inside
+    // the call; then through a copy, so that the caller's writer never has
+    // its address taken and can stay in registers.
+    make_room(writer, longest_code_bytes);
     BitWriter spilled = writer;
     write_long_rice_code(spilled, m, static_cast<std::uint16_t>(k));
     writer = spilled;

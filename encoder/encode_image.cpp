@@ -1,6 +1,5 @@
 #include "encoder/encode_image.h"
 
-
 #include "codec/coding_order.h"
 #include "codec/colour_decomposition.h"
 #include "codec/compressed_image_header.h"
