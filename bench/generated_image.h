@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/splitmix_random.h"
+
 namespace ombix::bench {
 
 struct GeneratedImage {
@@ -20,16 +22,7 @@ struct GeneratedImage {
 
 namespace generated_image_detail {
 
-struct Random {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-};
+using tools::Random;
 
 // A grid of random values, one every `cell` pixels, bilinearly interpolated.
 struct Field {
