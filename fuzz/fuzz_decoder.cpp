@@ -4,7 +4,6 @@
 // through the encoder and the decoder again unchanged.
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
 #include "codec/compressed_image_header.h"
 #include "decoder/ppm_output.h"
@@ -26,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CompressedImageHeader header = load_compressed_image_header(data);
   const std::span<const std::uint8_t> ppm = bytes_of(result.output);
   check(ppm.size() == ppm_file_size(header.width, header.height), "PPM size");
-  const std::string head = "P6\n" + std::to_string(header.width) + " " +
-                           std::to_string(header.height) + "\n255\n";
+  const Bytes head = ppm_file(header.width, header.height, {});
   check(std::equal(head.begin(), head.end(), ppm.begin()), "PPM header");
 
   const StepResult encoded = run_encoder_step(ppm);
