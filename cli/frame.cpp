@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "cli/clock.h"
@@ -69,10 +70,16 @@ int run_codec_mode(std::int32_t start_ms, std::string input, std::string output,
   const bool single_file = ends_with_extension(input, program.input_extension);
   fix_up_path(input);
   fix_up_path(output);
-  const FileLists lists = collect_files(std::move(input), std::move(output), single_file,
-                                        program.input_extension, program.output_suffix);
+  const std::optional<FileLists> lists =
+      collect_files(std::move(input), std::move(output), single_file, program.input_extension,
+                    program.output_suffix);
+  // A mistyped path, or images under another extension, must not pass for an empty run.
+  if (!lists) {
+    print_stop(folder_not_read);
+    return folder_not_read.exit_status;
+  }
   std::uint64_t run_total = 0;
-  const int stopped = process_files(lists, program, run_total);
+  const int stopped = process_files(*lists, program, run_total);
   if (stopped >= 0) return stopped;
   print_run_report(start_ms, run_total);
   return 0;

@@ -1,17 +1,18 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
-
-#include "cli/run_stop.h"
 
 namespace ombix {
 
-// Both raw modes: writes `prefix`, then the input's bytes from offset `skip`
-// on. An input shorter than `skip` gets `too_short`. Prints only on failure;
-// returns the exit status.
-int raw_copy(const std::string& input_path, const std::string& output_path, std::uint64_t skip,
-             std::span<const std::uint8_t> prefix, const RunStop& too_short);
+// The raw modes ("-zkt") do no coding: wrap stores a file behind this tag,
+// unwrap takes it off again.
+inline constexpr std::uint8_t raw_tag[] = {'Z', 'K', 'T'};
+
+// Both print only on failure and return the exit status. Unwrap refuses an
+// input that does not start with the tag: stripping three bytes of any other
+// file would lose them.
+int raw_wrap(const std::string& input_path, const std::string& output_path);
+int raw_unwrap(const std::string& input_path, const std::string& output_path);
 
 }  // namespace ombix

@@ -14,12 +14,6 @@ namespace {
 // One per process; every file starts it afresh in unpack_bits.
 BitReader bit_reader;
 
-constexpr std::uint64_t raw_tag_length = 3;
-
-int raw_unwrap(const std::string& input, const std::string& output) {
-  return raw_copy(input, output, raw_tag_length, {}, file_not_valid);
-}
-
 void no_reset() {}
 
 }  // namespace

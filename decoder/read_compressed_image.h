@@ -9,8 +9,6 @@
 
 namespace ombix {
 
-inline constexpr RunStop file_not_valid{"File not valid", true, 1};
-
 struct CompressedImage {
   CompressedImageHeader header;
   ByteBuffer payload;               // everything after the header

@@ -16,13 +16,6 @@ BitWriter bit_writer;
 
 void reset_bit_writer() { reset(bit_writer); }
 
-constexpr std::uint8_t raw_tag[] = {'Z', 'K', 'T'};
-
-int raw_wrap(const std::string& input, const std::string& output) {
-  // Nothing is skipped, so no input is too short.
-  return raw_copy(input, output, 0, raw_tag, file_not_read);
-}
-
 const RunStop* header_stop(PpmHeaderStatus status) {
   switch (status) {
     case PpmHeaderStatus::ok: return nullptr;

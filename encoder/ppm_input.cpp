@@ -1,5 +1,6 @@
 #include "encoder/ppm_input.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "encoder/decimal_conversion.h"
@@ -13,6 +14,27 @@ constexpr std::uint64_t max_file_size = std::uint64_t{1} << 32;
 constexpr std::size_t type_line_length = 3;
 constexpr std::uint16_t fixed_header_bytes = 9;
 
+bool all_digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// True if the header is byte for byte "P6\n<width text> <height text>\n255\n",
+// the texts plain digits: only then does `header_length` point at the pixels,
+// and do the type and maximum value mean what the decoder will write.
+bool has_written_shape(std::string_view file_start, std::string_view width_text,
+                       std::string_view height_text) {
+  if (!all_digits(width_text) || !all_digits(height_text)) return false;
+  std::size_t at = 0;
+  const auto next_is = [&](std::string_view part) {
+    const bool same = file_start.substr(at, part.size()) == part;
+    at += part.size();
+    return same;
+  };
+  return next_is("P6\n") && next_is(width_text) && next_is(" ") && next_is(height_text) &&
+         next_is("\n255\n");
+}
+
 }  // namespace
 
 PpmHeaderResult parse_ppm_header_bytes(std::span<const std::uint8_t> first_bytes,
@@ -22,7 +44,9 @@ PpmHeaderResult parse_ppm_header_bytes(std::span<const std::uint8_t> first_bytes
     result.status = PpmHeaderStatus::too_large;
     return result;
   }
-  std::string_view text(reinterpret_cast<const char*>(first_bytes.data()), first_bytes.size());
+  const std::string_view file_start(reinterpret_cast<const char*>(first_bytes.data()),
+                                    first_bytes.size());
+  std::string_view text = file_start.substr(0, ppm_header_read_size);
   text = text.substr(0, text.find('\0'));
   if (text.size() < type_line_length) return result;
 
@@ -41,6 +65,7 @@ PpmHeaderResult parse_ppm_header_bytes(std::span<const std::uint8_t> first_bytes
     return result;
   }
   if (*width <= 0 || *height <= 0) return result;
+  if (!has_written_shape(file_start, width_text, height_text)) return result;
 
   PpmHeader& header = result.header;
   header.width = *width;
@@ -59,7 +84,7 @@ PpmHeaderResult parse_ppm_header_bytes(std::span<const std::uint8_t> first_bytes
 }
 
 PpmHeaderResult parse_ppm_header(InputFile& input) {
-  std::uint8_t first_bytes[ppm_header_read_size];
+  std::uint8_t first_bytes[ppm_header_max_length];
   const std::uint64_t got = read_at_most(input, 0, first_bytes, sizeof first_bytes);
   return parse_ppm_header_bytes(std::span(first_bytes, static_cast<std::size_t>(got)), input.size);
 }

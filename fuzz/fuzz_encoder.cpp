@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const PpmHeaderResult parsed =
-      parse_ppm_header_bytes(file.first(std::min(size, ppm_header_read_size)), size);
+      parse_ppm_header_bytes(file.first(std::min(size, ppm_header_max_length)), size);
   check(parsed.status == PpmHeaderStatus::ok, "encoder accepted a header the reader refuses");
   const PpmHeader& header = parsed.header;
 

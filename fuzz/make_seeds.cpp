@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   for (const fs::path& sample : samples) {
     const Bytes file = read_bytes(sample);
     const PpmHeaderResult parsed = parse_ppm_header_bytes(
-        std::span(file.data(), std::min(file.size(), ppm_header_read_size)), file.size());
+        std::span(file.data(), std::min(file.size(), ppm_header_max_length)), file.size());
     if (parsed.status != PpmHeaderStatus::ok) {
       std::fprintf(stderr, "not a usable image: %s\n", sample.c_str());
       return 1;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/expect_run.h"
@@ -40,14 +41,18 @@ struct Side {
   std::string suffix;     // of its outputs in folder mode
   const Bytes& input;     // a valid input file
   unsigned long long output_size;
-  Bytes raw_output;       // what its raw mode makes of `input`
+  // What its raw mode makes of `input`: the encoder wraps it, the decoder
+  // refuses it (a compressed file has no tag).
+  std::string raw_lines;
+  int raw_exit_status;
+  Bytes raw_output;
 };
 
 const Side sides[] = {
-    {"encoder", encoder_path, encoder_usage, ".pnm", ".ombix", black_ppm, 13,
+    {"encoder", encoder_path, encoder_usage, ".pnm", ".ombix", black_ppm, 13, "", 0,
      join("ZKT", black_ppm)},
     {"decoder", decoder_path, decoder_usage, ".ombix", ".ppm", black_ombix, 14,
-     Bytes(black_ombix.begin() + 3, black_ombix.end())},
+     "File not valid\n", 1, {}},
 };
 
 class Cli : public ::testing::Test {
@@ -96,8 +101,14 @@ TEST_F(Cli, OnlyTheExactRawSwitchSelectsTheRawMode) {
           << side.name << " with '" << type << "'";
       EXPECT_EQ(read("b").size(), side.output_size) << side.name << " with '" << type << "'";
     }
-    EXPECT_TRUE(run_shows(run(side, {input, "b", "-zkt"}), "", 0)) << side.name;
-    EXPECT_EQ(read("b"), side.raw_output) << side.name << ": raw mode";
+    fs::remove(dir / "b");
+    EXPECT_TRUE(run_shows(run(side, {input, "b", "-zkt"}), side.raw_lines, side.raw_exit_status))
+        << side.name;
+    if (side.raw_exit_status == 0) {
+      EXPECT_EQ(read("b"), side.raw_output) << side.name << ": raw mode";
+    } else {
+      EXPECT_FALSE(exists("b")) << side.name << ": raw mode";
+    }
   }
 }
 
@@ -202,18 +213,53 @@ TEST_F(Cli, BackslashesBecomeSlashes) {
   }
 }
 
-TEST_F(Cli, EmptyOrUnlistableFolderGivesOnlyTheReport) {
+TEST_F(Cli, EmptyFolderGivesOnlyTheReport) {
   folder("empty");
-  file("x.ppm", black_ppm);
+  folder("out");
+  for (const Side& side : sides) {
+    for (const char* input : {"empty", "empty/", "empty\\"}) {
+      EXPECT_TRUE(run_shows(run(side, {input, "out", "-c"}), "", 0, 0))
+          << side.name << " " << input;
+    }
+  }
+  EXPECT_TRUE(entries("out").empty());
+}
+
+// An input without the program's extension is taken as a folder. When it is
+// none, a mistyped path or images named .ppm must not pass for an empty run.
+TEST_F(Cli, InputThatIsNoFolderGivesFolderNotRead) {
+  folder("out");
+  file("photo.ppm", black_ppm);
   file("a.OMBIX", black_ombix);
-  for (const char* input : {"empty", "x.ppm", "missing", "empty\\"}) {
-    EXPECT_TRUE(run_shows(encoder({input, "out", "-c"}), "", 0, 0)) << input;
+  file("x.omb", black_ombix);
+  const std::pair<const Side&, const char*> cases[] = {
+      {sides[0], "no_such_folder"}, {sides[0], "photo.ppm"}, {sides[0], "photo.ppm\\"},
+      {sides[1], "x.omb"},          {sides[1], "a.OMBIX"},   {sides[1], "no_such_folder"},
+  };
+  for (const auto& [side, input] : cases) {
+    EXPECT_TRUE(run_shows(run(side, {input, "out", "-c"}), "Folder not read\n", 1))
+        << side.name << " " << input;
   }
-  // The extension test is case-sensitive, so a.OMBIX is a folder that cannot be listed.
-  for (const char* input : {"empty", "a.OMBIX", "missing"}) {
-    EXPECT_TRUE(run_shows(decoder({input, "out", "-c"}), "", 0, 0)) << input;
+  EXPECT_TRUE(entries("out").empty());
+}
+
+TEST_F(Cli, FolderThatMayNotBeListedGivesFolderNotRead) {
+  if (!can_run_unprivileged()) GTEST_SKIP() << "running as root without setpriv";
+  folder("locked");
+  folder("out");
+  file("locked/a.pnm", black_ppm);
+  file("locked/a.ombix", black_ombix);
+  // Anyone may pass through the test folder and write to out; nobody may list locked.
+  fs::permissions(dir.path, fs::perms::all);
+  fs::permissions(dir / "out", fs::perms::all);
+  fs::permissions(dir / "locked",
+                  fs::perms::owner_write | fs::perms::owner_exec | fs::perms::others_exec);
+  for (const Side& side : sides) {
+    EXPECT_TRUE(run_shows(run_unprivileged(side.path(), {"locked", "out", "-c"}, dir.path),
+                          "Folder not read\n", 1))
+        << side.name;
   }
-  EXPECT_FALSE(exists("out"));
+  EXPECT_TRUE(entries("out").empty());
 }
 
 TEST_F(Cli, StopAtFileNotReadKeepsTheOutputsWrittenBefore) {
@@ -309,9 +355,8 @@ TEST_F(Cli, RawModesCopyTheBytes) {
       {"wrap binary", sides[0], all_byte_values(), join("ZKT", all_byte_values())},
       {"wrap an image", sides[0], black_ppm, join("ZKT", black_ppm)},
       {"unwrap ZKTabc", sides[1], bytes_of("ZKTabc"), bytes_of("abc")},
-      {"unwrap xyzabc", sides[1], bytes_of("xyzabc"), bytes_of("abc")},
       {"unwrap 3 bytes", sides[1], bytes_of("ZKT"), {}},
-      {"unwrap binary", sides[1], join("\x01\x02\x03", all_byte_values()), all_byte_values()},
+      {"unwrap binary", sides[1], join("ZKT", all_byte_values()), all_byte_values()},
   };
   for (const Case& c : cases) {
     // Raw mode looks at no extension: in codec mode this input would be
@@ -329,8 +374,8 @@ TEST_F(Cli, RawModesFixUpBackslashes) {
   file("sub/in", bytes_of("xyzabc"));
   EXPECT_TRUE(run_shows(encoder({"sub\\in", "sub\\wrapped", "-zkt"}), "", 0));
   EXPECT_EQ(read("sub/wrapped"), bytes_of("ZKTxyzabc"));
-  EXPECT_TRUE(run_shows(decoder({"sub\\in", "sub\\unwrapped", "-zkt"}), "", 0));
-  EXPECT_EQ(read("sub/unwrapped"), bytes_of("abc"));
+  EXPECT_TRUE(run_shows(decoder({"sub\\wrapped", "sub\\unwrapped", "-zkt"}), "", 0));
+  EXPECT_EQ(read("sub/unwrapped"), bytes_of("xyzabc"));
 }
 
 TEST_F(Cli, RawModesReadTheInputWholeBeforeReplacingIt) {
@@ -383,8 +428,9 @@ TEST_F(Cli, RawModesRefuseWhatTheyCannotCopy) {
   EXPECT_TRUE(entries("a_folder").empty());
 }
 
-TEST_F(Cli, UnwrapRefusesAnInputShorterThanTheTag) {
-  for (const char* text : {"", "Z", "ZK"}) {
+// Only the tag is taken off: any other file would lose its first three bytes.
+TEST_F(Cli, UnwrapRefusesAnInputWithoutTheTag) {
+  for (const char* text : {"", "Z", "ZK", "ZKabc", "zktabc", "xyzabc", "hello world"}) {
     file("short", bytes_of(text));
     EXPECT_TRUE(run_shows(decoder({"short", "out", "-zkt"}), "File not valid\n", 1))
         << "'" << text << "'";

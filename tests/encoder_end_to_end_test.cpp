@@ -249,7 +249,7 @@ TEST_F(Encoder, RefusedImageEndsTheRunWithItsMessage) {
       {"two bytes", bytes_of("P6"), "Image header not valid\n", 1},
       {"empty file", {}, "Image header not valid\n", 1},
       {"one pixel byte short", make_ppm(2, 2, Bytes(11, 7)), "Image data too short\n", 1},
-      {"header past the end", bytes_of("P6\n3 2"), "Image data too short\n", 1},
+      {"header past the end", bytes_of("P6\n3 2"), "Image header not valid\n", 1},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir / "pics");
@@ -264,6 +264,62 @@ TEST_F(Encoder, RefusedImageEndsTheRunWithItsMessage) {
                           c.exit_status))
         << c.label;
     EXPECT_TRUE(entries("out").empty()) << c.label;
+  }
+}
+
+// Only the header shape the decoder writes is taken; any other would be read
+// as a different image. Each row: the file's header and pixel bytes, then the
+// message, or none and the image it holds, which must come back unchanged.
+TEST_F(Encoder, HeaderOfAnyOtherShapeIsNotValid) {
+  const std::string not_valid = "Image header not valid\n";
+  struct Case {
+    std::string header;
+    std::size_t pixel_bytes;
+    std::string message;
+    int width = 0, height = 0;
+  };
+  const Case cases[] = {
+      {"P6\n2 4\n255\n", 24, "", 2, 4},
+      {"P6\n002 04\n255\n", 24, "", 2, 4},
+      {"P6\n00001 00000000005\n255\n", 15, "", 1, 5},
+      {"P6\n2 4\n255\n", 30, "", 2, 4},
+      {"P6\n3\n6\n255\n", 54, not_valid},
+      {"P6\n2\t4\n255\n", 24, not_valid},
+      {"P6\n2 4\r\n255\r\n", 24, not_valid},
+      {"P6\n5 5\n65535\n", 150, not_valid},
+      {"P6\n5 5\n100\n", 75, not_valid},
+      {"P3\n5 5\n255\n", 75, not_valid},
+      {"P6\n1 0000000000000012\n255\n", 36, not_valid},
+      {"P6\n2 4 255\n", 24, not_valid},
+      {"P6\n2  4\n255\n", 24, not_valid},
+      {"P6\n+2 4\n255\n", 24, not_valid},
+      {"P6\n# a comment\n2 4\n255\n", 24, not_valid},
+      {"P6\n1 1\n25", 0, not_valid},
+      {"P6\n65536 1\n255\n", 3, size_limit_message},
+      {"P6\n0 4\n255\n", 24, not_valid},
+      {"P6\n2 4\n255\n", 23, "Image data too short\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.header + " and " + std::to_string(c.pixel_bytes) + " bytes";
+    const Bytes pixels = make_pixels(static_cast<int>(c.pixel_bytes), 1, true);
+    Bytes image = bytes_of(c.header);
+    image.insert(image.end(), pixels.begin(), pixels.begin() + static_cast<long>(c.pixel_bytes));
+    file("in.pnm", image);
+    fs::remove(dir / "c.ombix");
+    const ProgramRun run = encode({"in.pnm", "c.ombix", "-c"});
+    if (!c.message.empty()) {
+      const int exit_status = c.message == size_limit_message ? 0 : 1;
+      EXPECT_TRUE(run_shows(run, "in.pnm\n" + c.message, exit_status)) << label;
+      EXPECT_FALSE(exists("c.ombix")) << label;
+      continue;
+    }
+    ASSERT_EQ(run.exit_status, 0) << label << "\n" << run.out;
+    ASSERT_EQ(decode({"c.ombix", "back.ppm", "-c"}).exit_status, 0) << label;
+    const std::size_t image_bytes = 3 * static_cast<std::size_t>(c.width * c.height);
+    EXPECT_EQ(read("back.ppm"),
+              make_ppm(c.width, c.height,
+                       Bytes(pixels.begin(), pixels.begin() + static_cast<long>(image_bytes))))
+        << label;
   }
 }
 

@@ -69,7 +69,9 @@ TEST(FileSystem, FullDiskGivesFileNotWritten) {
     EXPECT_EQ(codec.out, input + "\nFile not written\n") << program.name;
     EXPECT_EQ(codec.exit_status, 1) << program.name;
 
-    const ProgramRun raw = run_program(program.path(), {input, "/dev/full", "-zkt"});
+    const std::string raw_input = dir / "raw";
+    write_file(raw_input, bytes_of("ZKTabc"));
+    const ProgramRun raw = run_program(program.path(), {raw_input, "/dev/full", "-zkt"});
     EXPECT_EQ(raw.out, "File not written\n") << program.name;
     EXPECT_EQ(raw.exit_status, 1) << program.name;
   }

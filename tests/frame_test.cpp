@@ -124,21 +124,21 @@ TEST_F(CollectFiles, EncoderFolderTakesLongerNamesEndingInTheExtensionOfEveryKin
   make_entries({"a.pnm", "b.PNM", ".pnm", "c.pnm.bak"}, {"d.pnm"});
   const FileLists want = expected({"a.pnm", "d.pnm"}, ".ombix");
   ASSERT_EQ(want.input_paths.size(), 2u);
-  const FileLists got = collect_files(dir / "pics", dir / "out", false, ".pnm", ".ombix");
+  const FileLists got = *collect_files(dir / "pics", dir / "out", false, ".pnm", ".ombix");
   EXPECT_EQ(got.input_paths, want.input_paths);
   EXPECT_EQ(got.output_paths, want.output_paths);
 }
 
 TEST_F(CollectFiles, DecoderFolderAppendsItsSuffixToTheWholeName) {
   make_entries({"x.ombix", ".ombix", "y.ombix.bak", "z.ppm"}, {});
-  const FileLists got = collect_files(dir / "pics", dir / "out", false, ".ombix", ".ppm");
+  const FileLists got = *collect_files(dir / "pics", dir / "out", false, ".ombix", ".ppm");
   EXPECT_EQ(got.input_paths, std::vector<std::string>{dir / "pics/x.ombix"});
   EXPECT_EQ(got.output_paths, std::vector<std::string>{dir / "out/x.ombix.ppm"});
 }
 
 TEST_F(CollectFiles, TrailingSlashIsNotDoubled) {
   make_entries({"a.pnm"}, {});
-  const FileLists got = collect_files(dir / "pics/", dir / "out/", false, ".pnm", ".ombix");
+  const FileLists got = *collect_files(dir / "pics/", dir / "out/", false, ".pnm", ".ombix");
   EXPECT_EQ(got.input_paths, std::vector<std::string>{dir / "pics/a.pnm"});
   EXPECT_EQ(got.output_paths, std::vector<std::string>{dir / "out/a.pnm.ombix"});
 }
@@ -146,14 +146,12 @@ TEST_F(CollectFiles, TrailingSlashIsNotDoubled) {
 TEST_F(CollectFiles, FolderThatCannotBeListedGivesNothing) {
   write_file(dir / "x.ppm", bytes_of("P6\n"));
   for (const std::string& input : {dir / "x.ppm", dir / "missing"}) {
-    const FileLists got = collect_files(input, dir / "out", false, ".pnm", ".ombix");
-    EXPECT_TRUE(got.input_paths.empty()) << input;
-    EXPECT_TRUE(got.output_paths.empty()) << input;
+    EXPECT_FALSE(collect_files(input, dir / "out", false, ".pnm", ".ombix")) << input;
   }
 }
 
 TEST_F(CollectFiles, SingleFileTakesBothArgumentsAsTheyStand) {
-  const FileLists got = collect_files("no/such/a.pnm", "some/folder/", true, ".pnm", ".ombix");
+  const FileLists got = *collect_files("no/such/a.pnm", "some/folder/", true, ".pnm", ".ombix");
   EXPECT_EQ(got.input_paths, std::vector<std::string>{"no/such/a.pnm"});
   EXPECT_EQ(got.output_paths, std::vector<std::string>{"some/folder/"});
 }

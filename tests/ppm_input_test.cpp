@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "cli/input_file.h"
 #include "encoder/decimal_conversion.h"
@@ -29,10 +30,10 @@ const char* status_name(PpmHeaderStatus status) {
   return "?";
 }
 
-// `file_start` is the start of the file (only its first 20 bytes are seen, as
-// the reader reads no more); `file_size` the size of the whole file.
+// `file_start` is the start of the file (only as much is seen as the reader
+// reads); `file_size` the size of the whole file.
 PpmHeaderResult parse(const std::string& file_start, std::uint64_t file_size) {
-  const std::size_t n = std::min(file_start.size(), ppm_header_read_size);
+  const std::size_t n = std::min(file_start.size(), ppm_header_max_length);
   return parse_ppm_header_bytes(
       std::span(reinterpret_cast<const std::uint8_t*>(file_start.data()), n), file_size);
 }
@@ -52,14 +53,10 @@ TEST(PpmHeader, AcceptedHeaders) {
       {"white pixel", "P6\n1 1\n255\n\xff\xff\xff", 14, 1, 1, 11, 3},
       {"width 65535", "P6\n65535 1\n255\n", 15 + 3 * 65535, 65535, 1, 15, 3 * 65535},
       {"height 65535", "P6\n1 65535\n255\n", 15 + 3 * 65535, 1, 65535, 15, 3 * 65535},
-      {"two spaces", "P6\n2  1\n255\n", 12 + 6, 2, 1, 12, 6},
-      {"a sign", "P6\n+640 1\n255\n", 14 + 1920, 640, 1, 14, 1920},
-      {"text after the height", "P6\n1 1 x\n255\n", 13 + 3, 1, 1, 13, 3},
-      {"no space: both sides are the line", "P6\n5\n255\n", 11 + 75, 5, 5, 11, 75},
+      {"leading zeros", "P6\n002 01\n255\n", 14 + 6, 2, 1, 14, 6},
+      {"line feed just past the first 20 bytes", "P6\n00001 00000000005\n255\n", 25 + 15, 1, 5,
+       25, 15},
       {"10 bytes after the pixels", "P6\n1 1\n255\n\0\0\0"s, 14 + 10, 1, 1, 11, 13},
-      {"NUL ends the header text", "P6\n1\0 2\n255\n"s, 14, 1, 1, 11, 3},
-      {"no line feed in the first 20 bytes", "P6\n3 1              ", 25 + 9, 3, 1, 25, 9},
-      {"type and maximum-value lines unread", "XYZ1 1\nabcd", 14, 1, 1, 11, 3},
       {"exactly enough pixel bytes", "P6\n2 2\n255\n", 11 + 12, 2, 2, 11, 12},
       {"just under 4 GiB", "P6\n1 1\n255\n", 0xFFFFFFFF, 1, 1, 11, 0xFFFFFFFF - 11},
   };
@@ -114,8 +111,9 @@ TEST(PpmHeader, RefusedHeadersAndTheOrderOfTheChecks) {
       {"NUL among the first 3 bytes", "P\0\n1 1\n255\n\0\0\0"s, 14, not_valid},
       {"one pixel byte missing", "P6\n2 2\n255\n", 11 + 11, data_too_short},
       {"no pixel bytes", "P6\n1 1\n255\n", 11, data_too_short},
-      {"header past the end of the file", "P6\n3 2", 6, data_too_short},
-      {"header ends past a shorter file", "P6\n1 1 abcdefgh", 17, data_too_short},
+      {"header past the end of the file", "P6\n3 2", 6, not_valid},
+      {"file ends inside the maximum-value line", "P6\n1 1\n25", 10, not_valid},
+      {"header ends past a shorter file", "P6\n1 1 abcdefgh", 17, not_valid},
       {"3 x width x height beyond 32 bits", "P6\n65535 65535\n255\n", 0xFFFFFFFF, data_too_short},
   };
   for (const RefusedCase& c : cases) {
@@ -123,6 +121,32 @@ TEST(PpmHeader, RefusedHeadersAndTheOrderOfTheChecks) {
     EXPECT_EQ(got.status, c.expected)
         << c.label << ": got " << status_name(got.status) << ", expected "
         << status_name(c.expected);
+  }
+}
+
+// Headers that the parse splits into usable numbers, but not of the shape the
+// decoder writes: each would be read as another image, so each is refused.
+TEST(PpmHeader, OtherShapesAreNotValid) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"two spaces", "P6\n2  1\n255\n"},
+      {"a sign", "P6\n+640 1\n255\n"},
+      {"text after the height", "P6\n1 1 x\n255\n"},
+      {"maximum value on the size line", "P6\n2 4 255\n"},
+      {"no space: both sides are the line", "P6\n5\n255\n"},
+      {"width and height on two lines", "P6\n3\n6\n255\n"},
+      {"a tab", "P6\n2\t4\n255\n"},
+      {"carriage return before the line feed", "P6\n2 4\r\n255\r\n"},
+      {"maximum value 65535", "P6\n5 5\n65535\n"},
+      {"maximum value 100", "P6\n5 5\n100\n"},
+      {"plain-text type", "P3\n5 5\n255\n"},
+      {"type and maximum-value lines not there", "XYZ1 1\nabcd"},
+      {"NUL ends the header text", "P6\n1\0 2\n255\n"s},
+      {"no line feed in the first 20 bytes", "P6\n3 1              "},
+      {"line feed past the first 20 bytes", "P6\n1 0000000000000012\n255\n"},
+  };
+  for (const auto& [label, header] : cases) {
+    const PpmHeaderResult got = parse(header, 10000);
+    EXPECT_EQ(got.status, PpmHeaderStatus::not_valid) << label << ": " << status_name(got.status);
   }
 }
 
@@ -168,13 +192,19 @@ TEST_F(PpmFile, BytesAfterThePixelsAreReadToo) {
   EXPECT_EQ(got.pixels, (Bytes{1, 2, 3, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
 }
 
-TEST_F(PpmFile, LineWithoutSpaceStartsThePixelsAtTwiceItsLengthPlusNine) {
-  // "P6\n5\n255\n" is 9 bytes, but the pixels are taken from offset 11.
-  Bytes content = bytes_of("P6\n5\n255\n");
-  for (int i = 0; i < 77; ++i) content.push_back(static_cast<std::uint8_t>(i));
-  const Read got = read(content);
+// The header can reach past the 20 bytes that width and height are taken
+// from; the whole of it is read and compared.
+TEST_F(PpmFile, HeaderIsComparedPastTheFirst20Bytes) {
+  Bytes good = bytes_of("P6\n00001 00000000005\n255\n");
+  for (int i = 0; i < 15; ++i) good.push_back(static_cast<std::uint8_t>(i));
+  const Read got = read(good);
   ASSERT_EQ(got.header.status, PpmHeaderStatus::ok);
-  EXPECT_EQ(got.pixels, Bytes(content.begin() + 11, content.end()));
+  EXPECT_EQ(got.header.header.height, 5);
+  EXPECT_EQ(got.pixels, Bytes(good.begin() + 25, good.end()));
+
+  Bytes cut = bytes_of("P6\n00001 000000000051\n255\n");
+  cut.resize(cut.size() + 15);
+  EXPECT_EQ(read(cut).header.status, PpmHeaderStatus::not_valid);
 }
 
 TEST_F(PpmFile, PixelReadThatFallsShortGivesNoBuffer) {

@@ -66,6 +66,20 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
   return run;
 }
 
+namespace {
+const std::string setpriv_path = "/usr/bin/setpriv";
+}  // namespace
+
+bool can_run_unprivileged() { return ::geteuid() != 0 || ::access(setpriv_path.c_str(), X_OK) == 0; }
+
+ProgramRun run_unprivileged(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd) {
+  if (::geteuid() != 0) return run_program(program, args, cwd);
+  std::vector<std::string> wrapped = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+  wrapped.insert(wrapped.end(), args.begin(), args.end());
+  return run_program(setpriv_path, wrapped, cwd);
+}
+
 const std::string& encoder_path() {
   static const std::string path = OMBIX_ENCODER_PATH;
   return path;

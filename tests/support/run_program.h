@@ -16,6 +16,13 @@ struct ProgramRun {
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& cwd = "");
 
+// Runs `program` as a user that file permissions hold for: this user, or,
+// under root (which they do not stop), the user nobody through setpriv. The
+// files it needs must be open to others. False when root has no setpriv.
+bool can_run_unprivileged();
+ProgramRun run_unprivileged(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& cwd = "");
+
 // Paths of the built programs.
 const std::string& encoder_path();
 const std::string& decoder_path();
