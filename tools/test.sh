@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/setup_packages.sh"
-ombix_install_packages "${OMBIX_BUILD_PACKAGES[@]}" libbenchmark-dev
+ombix_install_packages "${OMBIX_BUILD_PACKAGES[@]}" libbenchmark-dev strace
 
 build="$root/build" options=(-DCMAKE_BUILD_TYPE=Release) select=()
 if [ "${1:-}" = "--sanitize" ]; then
