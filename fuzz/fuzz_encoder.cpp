@@ -3,6 +3,7 @@
 // that the decoder restores to exactly the image the header declares.
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "cli/run_stop.h"
 #include "codec/compressed_image_header.h"
@@ -12,6 +13,33 @@
 
 using namespace ombix;
 using namespace ombix::fuzz;
+
+namespace {
+
+// Decimal digits only, of the value `expected`; leading zeros are fine.
+bool digits_of(std::string_view text, std::int32_t expected) {
+  if (text.empty()) return false;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = std::min<std::int64_t>(value * 10 + (c - '0'), std::int64_t{1} << 40);
+  }
+  return value == expected;
+}
+
+// Checked apart from the reader: an accepted header is exactly
+// "P6\n<width> <height>\n255\n".
+bool has_written_shape(std::span<const std::uint8_t> file, const PpmHeader& header) {
+  if (file.size() < header.header_length) return false;
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), header.header_length);
+  if (!text.starts_with("P6\n") || !text.ends_with("\n255\n")) return false;
+  const std::string_view line = text.substr(3, text.size() - 8);
+  const std::size_t space = line.find(' ');
+  return space != std::string_view::npos && digits_of(line.substr(0, space), header.width) &&
+         digits_of(line.substr(space + 1), header.height);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
@@ -26,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       parse_ppm_header_bytes(file.first(std::min(size, ppm_header_max_length)), size);
   check(parsed.status == PpmHeaderStatus::ok, "encoder accepted a header the reader refuses");
   const PpmHeader& header = parsed.header;
+  check(has_written_shape(file, header), "encoder accepted a header of another shape");
 
   const std::span<const std::uint8_t> compressed = bytes_of(result.output);
   check(compressed.size() > compressed_header_size &&
