@@ -143,15 +143,25 @@ bool replace_file(const std::string& target, const struct stat* existing, Parts 
 }  // namespace
 
 bool write_output_file(const std::string& path, Parts parts) {
-  const std::optional<std::string> target = link_target(path);
-  if (!target) return false;
-  struct stat existing {};
-  if (::stat(target->c_str(), &existing) != 0) return replace_file(*target, nullptr, parts);
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) {
+    // A new name, or the missing file of a dangling link.
+    const std::optional<std::string> target = link_target(path);
+    return target && replace_file(*target, nullptr, parts);
+  }
   // Nothing is ever renamed over a device, a FIFO or a folder (which fails to open).
-  if (!S_ISREG(existing.st_mode)) return write_in_place(*target, parts);
+  if (!S_ISREG(named.st_mode)) return write_in_place(path, parts);
   // The rename must not get round the permissions of the file it replaces.
-  if (::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) return false;
-  return replace_file(*target, &existing, parts);
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  // Links such as /dev/stdout name a file by a text that may not lead back
+  // to it; only a name that does can be renamed over.
+  const std::optional<std::string> target = link_target(path);
+  struct stat found {};
+  if (!target || ::stat(target->c_str(), &found) != 0 || found.st_dev != named.st_dev ||
+      found.st_ino != named.st_ino) {
+    return write_in_place(path, parts);
+  }
+  return replace_file(*target, &named, parts);
 }
 
 }  // namespace ombix

@@ -182,6 +182,17 @@ TEST_F(OutputSafety, DeviceAndFifoOutputsAreWrittenDirectly) {
   EXPECT_EQ(decode({"in.zkt", "/dev/null", "-zkt"}).exit_status, 0);
   EXPECT_TRUE(S_ISCHR(mode_of("/dev/null")));
 
+  // /dev/stdout leads to "pipe:[...]", which names no file: the pipe is written.
+  const ProgramRun piped = run_program(
+      "/bin/sh", {"-c", "\"$0\" in.pnm /dev/stdout -c | cat > piped", encoder_path()}, dir.path);
+  EXPECT_EQ(piped.exit_status, 0);
+  const Bytes through_pipe = read("piped");
+  const std::string path_line = "in.pnm\n";
+  ASSERT_GT(through_pipe.size(), path_line.size() + compressed.size());
+  EXPECT_EQ(Bytes(through_pipe.begin() + static_cast<long>(path_line.size()),
+                  through_pipe.begin() + static_cast<long>(path_line.size() + compressed.size())),
+            compressed);
+
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   Bytes received;
   std::thread reader([&] { received = read_file(dir / "pipe"); });
