@@ -39,7 +39,8 @@ bool write_parts(int fd, Parts parts) {
   return true;
 }
 
-// Devices and FIFOs: there is nothing to replace, only a stream to write.
+// Devices and FIFOs, which are streams rather than files to replace, and
+// names that cannot be renamed over: written where they stand.
 bool write_in_place(const std::string& path, Parts parts) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
