@@ -6,10 +6,7 @@
 
 #include "codec/byte_buffer.h"
 #include "codec/byte_order.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "codec/sse2.h"
 
 namespace ombix {
 
@@ -104,7 +101,7 @@ struct ElementWindow {
 
 // Bit i is set when element at[i] is non-zero, for i = 0 to 31.
 inline std::uint32_t non_zero_flags_32(const std::uint8_t* at) {
-#if defined(__SSE2__)
+#if OMBIX_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
