@@ -20,8 +20,8 @@ case "${1:-}" in
     select=(-LE large)
     ;;
   --portable)
-    # The large images add nothing here that the small ones do not show
-    # about the plain paths, and take most of the time.
+    # The large-image tests check memory and the largest sizes, which the
+    # plain paths do not change; the rest of the suite covers those paths.
     build="$root/build-portable" options=(-DCMAKE_BUILD_TYPE=Release -DOMBIX_PORTABLE=ON)
     select=(-LE large)
     ;;
