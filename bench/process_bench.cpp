@@ -295,8 +295,10 @@ int main(int argc, char** argv) {
                                    "| group | MP | bpp | enc MB/s | dec MB/s | RSS enc | RSS dec | images |\n"
                                    "|---|---|---|---|---|---|---|---|\n");
   for (const auto& [group, t] : totals) {
+    // clang 14 cannot capture a structured binding.
+    const std::string& name = group;
     const std::string count = std::to_string(std::count_if(
-        results.begin(), results.end(), [&](const Result& r) { return r.input.group == group; }));
+        results.begin(), results.end(), [&](const Result& r) { return r.input.group == name; }));
     print_row(group.c_str(), group_pixels[group], t.compressed_bytes, t.encode_seconds,
               t.decode_seconds, t.encode_rss_kib, t.decode_rss_kib, count.c_str());
   }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the shared peer benchmark (../shared/bench/peers.py) with our two programs.
+# Runs the shared peer benchmark (peers.py of ../shared/bench beside the project, or of the
+# folder OMBIX_SHARED_BENCH names) with our two programs.
 #
 #   bench/run_peers.sh [--bin DIR] [peers.py options...]
 #   e.g. bench/run_peers.sh --set main --peers qoi --runs 5
@@ -16,8 +17,13 @@
 # --bin DIR takes the programs from DIR (default: build/encoder and build/decoder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-peers=${PEERS_PY:-$root/../shared/bench/peers.py}
-[ -f "$peers" ] || peers=/work/shared/bench/peers.py
+shared=${OMBIX_SHARED_BENCH:-$root/../shared/bench}
+peers=$shared/peers.py
+[ -f "$peers" ] || {
+  echo "no peer benchmark at $peers: put the shared benchmark in ../shared/bench beside the" \
+    "project, or name its folder in OMBIX_SHARED_BENCH" >&2
+  exit 1
+}
 corpus=${CORPUS_DIR:-/tmp/ombix-bench/corpus}
 links=${CORPUS_LINKS:-/tmp/ombix-bench/corpus-ombix}
 tmp=${PEERS_TMP:-/dev/shm/ombix-peers-$$}
@@ -27,7 +33,7 @@ if [ "${1:-}" = "--bin" ]; then
   encoder=$2/ombix_encoder decoder=$2/ombix_decoder
   shift 2
 fi
-[ -d "$corpus" ] || { echo "no corpus in $corpus: run ../shared/bench/make_corpus.sh" >&2; exit 1; }
+[ -d "$corpus" ] || { echo "no corpus in $corpus: run $shared/make_corpus.sh" >&2; exit 1; }
 [ -x "$encoder" ] && [ -x "$decoder" ] || { echo "build the programs first ($encoder)" >&2; exit 1; }
 
 rm -rf "$links"

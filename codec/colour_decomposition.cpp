@@ -2,9 +2,7 @@
 
 #include <cstddef>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "codec/sse2.h"
 
 namespace ombix {
 
@@ -75,7 +73,7 @@ inline void inverse_pixel(std::uint8_t colour_mode, int p0, int p1, int p2, std:
   }
 }
 
-#if defined(__SSE2__)
+#if OMBIX_SSE2
 // The low 16 bits of eight 16-bit lanes as two vectors of 32-bit lanes, sign-extended.
 inline __m128i widen_low(__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); }
 inline __m128i widen_high(__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); }
@@ -142,7 +140,7 @@ void inverse_colour_decomposition(std::uint8_t colour_mode, const ImagePlanes& p
     const std::int16_t* const p1 = planes.plane[1].rows[y];
     const std::int16_t* const p2 = planes.plane[2].rows[y];
     std::int32_t x = 0;
-#if defined(__SSE2__)
+#if OMBIX_SSE2
     // Eight pixels a step; a step writes 2 bytes beyond its pixels, so the
     // image's last step must leave at least one pixel for the plain loop.
     const std::int32_t steps_end = y + 1 < planes.height ? planes.width - 7 : planes.width - 8;

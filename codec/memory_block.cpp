@@ -12,15 +12,8 @@
 #include <malloc.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OMBIX_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OMBIX_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-#if defined(__linux__) && defined(MREMAP_MAYMOVE) && !defined(OMBIX_ADDRESS_SANITIZER)
+// OMBIX_ADDRESS_SANITIZER comes from the build (CMakeLists.txt).
+#if defined(__linux__) && defined(MREMAP_MAYMOVE) && !OMBIX_ADDRESS_SANITIZER
 #define OMBIX_MAPPED_BLOCKS 1
 #endif
 

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "codec/sse2.h"
 
 namespace ombix {
 
@@ -19,7 +17,7 @@ void unpack_bytes(std::uint8_t* bits, const std::uint8_t* payload, std::uint64_t
 
 namespace {
 
-#if defined(__SSE2__)
+#if OMBIX_SSE2
 // Row j: sixteen copies of 0x80 >> j.
 alignas(16) constexpr std::uint8_t bit_mask_table[8][16] = {
     {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
@@ -70,7 +68,7 @@ void unpack_bits(BitReader& reader, const std::uint8_t* payload, std::uint64_t p
   std::uint8_t* const bits = reader.bits.get();
 
   std::uint64_t done = 0;
-#if defined(__SSE2__)
+#if OMBIX_SSE2
   for (; done + 16 <= payload_length; done += 16) unpack_block(bits + 8 * done, payload + done);
 #endif
   unpack_bytes(bits, payload, done, payload_length);

@@ -5,10 +5,8 @@
 #include <cstring>
 
 #include "codec/byte_buffer.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "codec/byte_order.h"
+#include "codec/sse2.h"
 
 namespace ombix {
 
@@ -56,19 +54,13 @@ inline std::uint32_t element_flags(std::uint64_t word) {
 // without a branch per element. Parameters above 8 are rare (a mean of 512 or
 // more) and take a second word.
 inline std::uint32_t gather_remainder(const std::uint8_t* at, unsigned k) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t first;
-    std::memcpy(&first, at, 8);
-    const std::uint32_t eight = element_flags(first);
-    if (k <= 8) [[likely]] return eight >> (8 - k);
-    std::uint64_t second;
-    std::memcpy(&second, at + 8, 8);
-    return ((eight << 8) | element_flags(second)) >> (16 - k);
-  } else {
-    std::uint32_t remainder = 0;
-    for (unsigned i = 0; i < k; ++i) remainder = 2 * remainder + (at[i] != 0 ? 1u : 0u);
-    return remainder;
-  }
+  std::uint64_t first;
+  std::memcpy(&first, at, 8);
+  const std::uint32_t eight = element_flags(first);
+  if (k <= 8) [[likely]] return eight >> (8 - k);
+  std::uint64_t second;
+  std::memcpy(&second, at + 8, 8);
+  return ((eight << 8) | element_flags(second)) >> (16 - k);
 }
 
 // Reads one Rice code with parameter k (0..10) at `position` and moves past
@@ -80,17 +72,14 @@ inline std::uint32_t gather_remainder(const std::uint8_t* at, unsigned k) {
 inline std::uint32_t read_rice_code(const std::uint8_t* bits, std::uint64_t& position,
                                     unsigned k) {
   const std::uint64_t start = position;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t word;
-    for (;;) {
-      std::memcpy(&word, bits + position, 8);
-      if (word != 0) break;
-      position += 8;
-    }
-    position += static_cast<unsigned>(std::countr_zero(word)) / 8;
-  } else {
-    while (bits[position] == 0) ++position;
+  // The lowest non-zero byte of a little-endian word is its first non-zero element.
+  std::uint64_t word;
+  for (;;) {
+    std::memcpy(&word, bits + position, 8);
+    if (word != 0) break;
+    position += 8;
   }
+  position += static_cast<unsigned>(std::countr_zero(word)) / 8;
   const auto zeros = static_cast<std::uint32_t>(position - start);
   ++position;  // the code's 1 bit
   const std::uint32_t remainder = gather_remainder(bits + position, k);
@@ -112,7 +101,7 @@ struct ElementWindow {
 
 // Bit i is set when element at[i] is non-zero, for i = 0 to 31.
 inline std::uint32_t non_zero_flags_32(const std::uint8_t* at) {
-#if defined(__SSE2__)
+#if OMBIX_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));

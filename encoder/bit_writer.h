@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/byte_order.h"
 #include "codec/rice_code_table.h"
 
 namespace ombix {
@@ -50,6 +51,7 @@ inline void make_room(BitWriter& writer, std::uint64_t bytes) {
 
 inline void store_word(BitWriter& writer, std::uint64_t word) {
   make_room(writer, 8);
+  // A little-endian machine (byte_order.h) stores the swapped word big-endian.
   const std::uint64_t big_endian = __builtin_bswap64(word);
   std::memcpy(writer.out_buf + writer.out_len, &big_endian, 8);
   writer.out_len += 8;

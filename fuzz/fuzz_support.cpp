@@ -74,10 +74,13 @@ std::optional<SmallImage> read_small_image(std::span<const std::uint8_t> data) {
 
 Bytes small_image_bytes(std::int32_t width, std::int32_t height,
                         std::span<const std::uint8_t> pixel_bytes) {
-  Bytes data = {static_cast<std::uint8_t>((width - 1) & 0xFF),
-                static_cast<std::uint8_t>(((width - 1) >> 8) & 0x0F),
-                static_cast<std::uint8_t>(height - 1)};
-  data.insert(data.end(), pixel_bytes.begin(), pixel_bytes.end());
+  // Sized once: g++ 12 at -O3 takes an insert behind a 3-byte list for a
+  // write past it (-Warray-bounds).
+  Bytes data(small_image_header + pixel_bytes.size());
+  data[0] = static_cast<std::uint8_t>((width - 1) & 0xFF);
+  data[1] = static_cast<std::uint8_t>(((width - 1) >> 8) & 0x0F);
+  data[2] = static_cast<std::uint8_t>(height - 1);
+  std::copy(pixel_bytes.begin(), pixel_bytes.end(), data.begin() + small_image_header);
   return data;
 }
 

@@ -17,12 +17,14 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/setup_packages.sh"
-ombix_install_packages clang libclang-rt-14-dev cmake ninja-build libboost-dev
+ombix_install_packages clang libclang-rt-14-dev "${OMBIX_BUILD_PACKAGES[@]}"
 
 build="$root/build-fuzz"
+# The whole configuration, test suite included, so that every target keeps
+# building in a fuzz build too.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DOMBIX_FUZZ=ON -DOMBIX_TESTS=OFF -DOMBIX_WERROR=ON >/dev/null
-cmake --build "$build" --target fuzz_decoder fuzz_encoder fuzz_round_trip make_seeds
+  -DCMAKE_CXX_COMPILER=clang++ -DOMBIX_FUZZ=ON -DOMBIX_WERROR=ON >/dev/null
+cmake --build "$build"
 
 rm -rf "$build/seeds"
 "$build/fuzz/make_seeds" "$root/samples" "$build/seeds"

@@ -138,14 +138,11 @@ TEST(DecoderProgram, ReadsLeniently) {
 // allow it, so that a refusal that came after a big allocation would show
 // up as "Not enough memory".
 ProgramRun run_decoder_limited(const std::vector<std::string>& args) {
-#if defined(__SANITIZE_ADDRESS__)
-  return run_program(decoder_path(), args);
-#else
+  if (OMBIX_ADDRESS_SANITIZER) return run_program(decoder_path(), args);
   std::vector<std::string> shell_args = {"-c", "ulimit -v 524288 && exec \"$0\" \"$@\"",
                                          decoder_path()};
   shell_args.insert(shell_args.end(), args.begin(), args.end());
   return run_program("/bin/sh", shell_args);
-#endif
 }
 
 struct BadFile {

@@ -343,20 +343,10 @@ TEST_F(Encoder, FileOf4GiBIsTooLarge) {
   EXPECT_FALSE(exists("out.ombix"));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
-
 TEST_F(Encoder, AllocationThatFailsGivesNotEnoughMemory) {
-  if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer cannot run with a small address space";
+  if (OMBIX_ADDRESS_SANITIZER) {
+    GTEST_SKIP() << "AddressSanitizer cannot run with a small address space";
+  }
   // A valid 20000 x 20000 image needs 1.2 GB for its pixels alone; the run
   // gets 128 MiB of address space.
   sparse_file("big.pnm", "P6\n20000 20000\n255\n", 20 + std::uint64_t{3} * 20000 * 20000);

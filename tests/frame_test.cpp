@@ -2,10 +2,12 @@
 // fix-up, the time format of the run report and the collection of inputs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/clock.h"
@@ -74,12 +76,14 @@ TEST(TotalTime, ClockDifferenceWrapsAt32Bits) {
   }
 }
 
-TEST(TotalTime, ClockDoesNotGoBack) {
+// A clock in the wrong unit (seconds, microseconds) or one that stands still
+// gives a report far from the 50 ms slept.
+TEST(TotalTime, ClockCountsMilliseconds) {
   const std::int32_t first = read_clock_ms();
-  const std::int32_t second = read_clock_ms();
-  const double seconds = elapsed_seconds(first, second);
-  EXPECT_GE(seconds, 0.0);
-  EXPECT_LT(seconds, 10.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const double seconds = elapsed_seconds(first, read_clock_ms());
+  EXPECT_GE(seconds, 0.05);
+  EXPECT_LT(seconds, 5.0);
 }
 
 TEST(EndsWithExtension, WholeExtensionByteForByte) {

@@ -17,11 +17,10 @@ TEST(LargeBuffers, AreAlignedAndWritableToTheirLastByte) {
   for (std::uint64_t size : sizes) {
     ByteBuffer buffer = allocate_bytes(size);
     ASSERT_NE(buffer.data, nullptr);
-#if !defined(__SANITIZE_ADDRESS__)
-    if (size >= mapped_block_bytes) {
+    // Under AddressSanitizer every block comes from malloc.
+    if (!OMBIX_ADDRESS_SANITIZER && size >= mapped_block_bytes) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data.get()) % huge_page_bytes, 0u) << size;
     }
-#endif
     std::memset(buffer.data.get(), 0xA5, static_cast<std::size_t>(size));
     EXPECT_EQ(buffer.data[size - 1], 0xA5);
   }

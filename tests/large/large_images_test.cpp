@@ -2,8 +2,9 @@
 // peak resident memory of each program held to what its design allows:
 //   encoder: 6 bytes per pixel of planes, plus the larger of the pixel buffer
 //            and the compressed output;
-//   decoder: the PPM buffer, the planes, and 8 bytes per payload byte for the
-//            unpacked bits.
+//   decoder: the planes, the payload and its unpacked bits (8 bytes per
+//            payload byte), all held at once while unpacking; docs/design.md
+//            ("The decoder's memory") shows why nothing later is larger.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,7 +121,7 @@ TEST_P(LargeImage, ComesBackUnchangedWithinItsMemory) {
   const std::uint64_t pixel_buffer = 3 * pixels;
   const std::uint64_t payload = packed_size - 5;
   const std::uint64_t encoder_design = planes + std::max(pixel_buffer, packed_size);
-  const std::uint64_t decoder_design = ppm_size + planes + 8 * payload;
+  const std::uint64_t decoder_design = planes + payload + 8 * payload;
   std::printf("%s (%d x %d): compressed %.1f MiB; encoder peak %.1f MiB (design %.1f MiB), "
               "decoder peak %.1f MiB (design %.1f MiB)\n",
               image.name, image.width, image.height, in_mib(packed_size), in_mib(enc.peak_bytes),
