@@ -14,6 +14,7 @@
 
 #include "tests/support/expect_run.h"
 #include "tests/support/files.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/run_program.h"
 
 namespace ombix::test {
@@ -64,18 +65,8 @@ const Bytes one_word_ombix = compressed_file(
     {0x02, 0x00, 0x01, 0x00, 0x01},
     "00011111101" "00011111101" "00011111101" "0010000000" "0010000000" "00011111110");
 
-class Encoder : public ::testing::Test {
+class Encoder : public ::testing::Test, protected ProgramFolder {
  protected:
-  TempDir dir;
-
-  ProgramRun encode(const std::vector<std::string>& args) {
-    return run_program(encoder_path(), args, dir.path);
-  }
-  ProgramRun decode(const std::vector<std::string>& args) {
-    return run_program(decoder_path(), args, dir.path);
-  }
-  void file(const std::string& name, const Bytes& bytes) { write_file(dir / name, bytes); }
-  Bytes read(const std::string& name) { return read_file(dir / name); }
   bool exists(const std::string& name) { return fs::exists(dir / name); }
   std::set<std::string> entries(const std::string& name) {
     const std::vector<std::string> names = list_folder(dir / name);

@@ -18,6 +18,7 @@
 
 #include "tests/support/expect_run.h"
 #include "tests/support/files.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/run_program.h"
 
 namespace ombix::test {
@@ -83,9 +84,8 @@ mode_t mode_of(const std::string& path) {
   return info.st_mode;
 }
 
-class OutputSafety : public ::testing::Test {
+class OutputSafety : public ::testing::Test, protected ProgramFolder {
  protected:
-  TempDir dir;
   // An image whose files are tens of kilobytes, and what each mode makes of it.
   const Bytes image = noise_ppm(160, 160, 7);
   Bytes compressed;
@@ -96,15 +96,6 @@ class OutputSafety : public ::testing::Test {
     compressed = read("in.ombix");
     file("in.zkt", tagged(image));
   }
-
-  ProgramRun encode(const std::vector<std::string>& args) {
-    return run_program(encoder_path(), args, dir.path);
-  }
-  ProgramRun decode(const std::vector<std::string>& args) {
-    return run_program(decoder_path(), args, dir.path);
-  }
-  void file(const std::string& name, const Bytes& bytes) { write_file(dir / name, bytes); }
-  Bytes read(const std::string& name) { return read_file(dir / name); }
 };
 
 TEST_F(OutputSafety, OutputThatIsTheInputIsReplacedOnSuccess) {
